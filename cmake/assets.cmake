@@ -1,0 +1,67 @@
+# Third-party assets embedded into the binaries. They are never committed: the build takes them from
+# the folder named by TAVIMORO_ASSETS, or from a cache that tools/fetch-assets.sh fills from upstream.
+# Size and SHA-256 are checked here, so a wrong file stops the configure step.
+
+set(TAVIMORO_ASSET_NAMES face_model sheet_font)
+set(TAVIMORO_ASSET_face_model_FILE seeta_fd_frontal_v1.0.bin)
+set(TAVIMORO_ASSET_face_model_SIZE 1209904)
+set(TAVIMORO_ASSET_face_model_SHA256 c4619d066ed35e84d9a8e842860b0dff567aba0cbb139881075538761db3ff5d)
+set(TAVIMORO_ASSET_sheet_font_FILE Fredoka_600SemiBold.ttf)
+set(TAVIMORO_ASSET_sheet_font_SIZE 49900)
+set(TAVIMORO_ASSET_sheet_font_SHA256 021e30b2bb317fa3618bad84289179f93c9607220cbf9a77ff3f83d7688e43a8)
+
+if(DEFINED ENV{TAVIMORO_ASSETS} AND NOT "$ENV{TAVIMORO_ASSETS}" STREQUAL "")
+  get_filename_component(TAVIMORO_ASSET_DIR "$ENV{TAVIMORO_ASSETS}" ABSOLUTE)
+else()
+  set(TAVIMORO_ASSET_DIR ${CMAKE_SOURCE_DIR}/.assets)
+endif()
+
+
+# embed_binary(FILE OUT_CPP HEADER NAMESPACE NAME): writes OUT_CPP defining
+# std::span<const std::uint8_t> NAMESPACE::NAME() over the bytes of FILE; rewritten only when FILE changes.
+function(embed_binary file out header namespace name)
+  file(SHA256 ${file} sum)
+  set(stamp ${out}.sha256)
+  set(old_sum "")
+  if(EXISTS ${stamp})
+    file(READ ${stamp} old_sum)
+  endif()
+  if(EXISTS ${out} AND old_sum STREQUAL sum)
+    return()
+  endif()
+  file(READ ${file} hex HEX)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," hex "${hex}")
+  string(REGEX REPLACE "((0x..,){16})" "\\1\n" hex "${hex}")
+  get_filename_component(file_name ${file} NAME)
+  file(WRITE ${out}
+    "// Generated from ${file_name}; do not edit.\n"
+    "#include \"${header}\"\n"
+    "namespace {\nalignas(16) const unsigned char data[] = {\n${hex}};\n}\n"
+    "std::span<const std::uint8_t> ${namespace}::${name}() {\n"
+    "  return {reinterpret_cast<const std::uint8_t*>(data), sizeof data};\n}\n")
+  file(WRITE ${stamp} ${sum})
+  set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+endfunction()
+
+set(TAVIMORO_ASSET_GEN_DIR ${CMAKE_BINARY_DIR}/generated/assets)
+file(MAKE_DIRECTORY ${TAVIMORO_ASSET_GEN_DIR})
+set(TAVIMORO_ASSET_SOURCES "")
+
+foreach(name IN LISTS TAVIMORO_ASSET_NAMES)
+  set(file_name ${TAVIMORO_ASSET_${name}_FILE})
+  set(path ${TAVIMORO_ASSET_DIR}/${file_name})
+  set(how "Set TAVIMORO_ASSETS to a folder that holds it, or run tools/fetch-assets.sh to fetch it from upstream.")
+  if(NOT EXISTS ${path})
+    message(FATAL_ERROR "Asset ${file_name} is missing (looked in ${TAVIMORO_ASSET_DIR}). ${how}")
+  endif()
+  file(SIZE ${path} size)
+  file(SHA256 ${path} sum)
+  if(NOT size EQUAL TAVIMORO_ASSET_${name}_SIZE OR NOT sum STREQUAL TAVIMORO_ASSET_${name}_SHA256)
+    message(FATAL_ERROR "Asset ${file_name} in ${TAVIMORO_ASSET_DIR} does not match: "
+      "${size} bytes, SHA-256 ${sum}; expected ${TAVIMORO_ASSET_${name}_SIZE} bytes, "
+      "SHA-256 ${TAVIMORO_ASSET_${name}_SHA256}. ${how}")
+  endif()
+  embed_binary(${path} ${TAVIMORO_ASSET_GEN_DIR}/${name}.cpp "tavimoro/assets.h" tavimoro::assets ${name})
+  set(out ${TAVIMORO_ASSET_GEN_DIR}/${name}.cpp)
+  list(APPEND TAVIMORO_ASSET_SOURCES ${out})
+endforeach()

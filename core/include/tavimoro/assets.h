@@ -1,0 +1,14 @@
+#pragma once
+// Data embedded into the program at build time; nothing is read from disk at run time.
+#include <cstdint>
+#include <span>
+
+namespace tavimoro::assets {
+
+// The frontal face detection model handed to the face detector.
+std::span<const std::uint8_t> face_model();
+
+// The TrueType font of the print sheet's labels and of the window's headings.
+std::span<const std::uint8_t> sheet_font();
+
+}  // namespace tavimoro::assets

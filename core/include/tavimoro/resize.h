@@ -1,0 +1,17 @@
+#pragma once
+// The one separable triangle (linear) resize of the program. The photo loader's size cap, the
+// face finder's reduction and the display copy all use it, so they agree pixel for pixel.
+#include <cstdint>
+
+#include "tavimoro/image.h"
+
+namespace tavimoro {
+
+// Vertical pass first, then horizontal. For an output index i the source centre is (i + 0.5) * ratio;
+// the filter reaches max(ratio, 1) source pixels to each side with weights 1 - |distance| / support,
+// normalised to sum 1. The vertical pass keeps single-precision values; the horizontal pass rounds
+// half away from zero and clamps to 0..255. Width and height must be at least 1.
+RgbImage resize_triangle(const RgbImage& source, std::uint32_t width, std::uint32_t height);
+GrayImage resize_triangle(const GrayImage& source, std::uint32_t width, std::uint32_t height);
+
+}  // namespace tavimoro

@@ -1,0 +1,101 @@
+#include "tavimoro/resize.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+namespace tavimoro {
+namespace {
+
+// Weights of one output position: the first source index and the normalised weights from there.
+struct Taps {
+  std::uint32_t first = 0;
+  std::uint32_t count = 0;
+  std::size_t offset = 0;  // into Filter::weights
+};
+
+struct Filter {
+  std::vector<Taps> taps;
+  std::vector<float> weights;
+};
+
+Filter make_filter(std::uint32_t source_size, std::uint32_t target_size) {
+  Filter filter;
+  filter.taps.resize(target_size);
+  const float ratio = static_cast<float>(source_size) / static_cast<float>(target_size);
+  const float support = std::max(ratio, 1.0f);
+  for (std::uint32_t i = 0; i < target_size; ++i) {
+    const float centre = (static_cast<float>(i) + 0.5f) * ratio;
+    auto left = static_cast<std::int64_t>(std::floor(centre - support));
+    left = std::clamp<std::int64_t>(left, 0, std::int64_t{source_size} - 1);
+    auto right = static_cast<std::int64_t>(std::ceil(centre + support));
+    right = std::clamp<std::int64_t>(right, left + 1, std::int64_t{source_size});
+    Taps& taps = filter.taps[i];
+    taps.first = static_cast<std::uint32_t>(left);
+    taps.count = static_cast<std::uint32_t>(right - left);
+    taps.offset = filter.weights.size();
+    float sum = 0;
+    for (std::int64_t j = left; j < right; ++j) {
+      // Distance between the centre of source pixel j and the output position's source centre.
+      const float distance = (static_cast<float>(j) - (centre - 0.5f)) / support;
+      const float weight = std::max(0.0f, 1.0f - std::fabs(distance));
+      filter.weights.push_back(weight);
+      sum += weight;
+    }
+    if (sum != 0) {
+      for (std::uint32_t k = 0; k < taps.count; ++k) filter.weights[taps.offset + k] /= sum;
+    }
+  }
+  return filter;
+}
+
+std::uint8_t to_byte(float value) {
+  return static_cast<std::uint8_t>(std::clamp(std::round(value), 0.0f, 255.0f));
+}
+
+// Streams one output row at a time: the vertical pass fills one float row, the horizontal pass
+// turns it into bytes. The result equals a full vertical pass followed by a full horizontal pass,
+// without holding a float copy of the whole image.
+void resize_rows(const std::uint8_t* source, std::uint32_t sw, std::uint32_t sh, std::uint8_t* target,
+                 std::uint32_t tw, std::uint32_t th, std::uint32_t channels) {
+  const Filter vertical = make_filter(sh, th);
+  const Filter horizontal = make_filter(sw, tw);
+  const std::size_t source_stride = std::size_t{sw} * channels;
+  std::vector<float> column_sums(source_stride);
+  for (std::uint32_t y = 0; y < th; ++y) {
+    const Taps& vt = vertical.taps[y];
+    std::fill(column_sums.begin(), column_sums.end(), 0.0f);
+    for (std::uint32_t k = 0; k < vt.count; ++k) {
+      const float w = vertical.weights[vt.offset + k];
+      const std::uint8_t* row = source + (vt.first + k) * source_stride;
+      for (std::size_t i = 0; i < source_stride; ++i) column_sums[i] += w * static_cast<float>(row[i]);
+    }
+    std::uint8_t* out = target + std::size_t{y} * tw * channels;
+    for (std::uint32_t x = 0; x < tw; ++x) {
+      const Taps& ht = horizontal.taps[x];
+      for (std::uint32_t c = 0; c < channels; ++c) {
+        float sum = 0;
+        for (std::uint32_t k = 0; k < ht.count; ++k)
+          sum += horizontal.weights[ht.offset + k] * column_sums[std::size_t{ht.first + k} * channels + c];
+        out[std::size_t{x} * channels + c] = to_byte(sum);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+RgbImage resize_triangle(const RgbImage& source, std::uint32_t width, std::uint32_t height) {
+  RgbImage result(width, height);
+  resize_rows(source.pixels.data(), source.width, source.height, result.pixels.data(), width, height, 3);
+  return result;
+}
+
+GrayImage resize_triangle(const GrayImage& source, std::uint32_t width, std::uint32_t height) {
+  GrayImage result(width, height);
+  resize_rows(source.pixels.data(), source.width, source.height, result.pixels.data(), width, height, 1);
+  return result;
+}
+
+}  // namespace tavimoro

@@ -1,0 +1,101 @@
+#include "i18n/lang.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <string>
+
+namespace tavimoro {
+namespace {
+
+constexpr std::array<std::string_view, 5> IDS{"En", "Es", "Fr", "Pt", "De"};
+
+bool valid_utf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    std::size_t extra = 0;
+    char32_t code = 0;
+    if (byte < 0x80) {
+      ++i;
+      continue;
+    } else if (byte >= 0xC2 && byte <= 0xDF) {
+      extra = 1, code = byte & 0x1F;
+    } else if (byte >= 0xE0 && byte <= 0xEF) {
+      extra = 2, code = byte & 0x0F;
+    } else if (byte >= 0xF0 && byte <= 0xF4) {
+      extra = 3, code = byte & 0x07;
+    } else {
+      return false;
+    }
+    for (std::size_t k = 1; k <= extra; ++k) {
+      if (i + k >= text.size()) return false;
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      code = (code << 6) | (next & 0x3F);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF.
+    if ((extra == 2 && code < 0x800) || (extra == 3 && (code < 0x10000 || code > 0x10FFFF)) ||
+        (code >= 0xD800 && code <= 0xDFFF))
+      return false;
+    i += extra + 1;
+  }
+  return true;
+}
+
+std::optional<std::string> readable_env(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || !valid_utf8(value)) return std::nullopt;
+  return std::string(value);
+}
+
+std::optional<Lang> lang_from_prefix(std::string_view two) {
+  if (two == "es") return Lang::Es;
+  if (two == "fr") return Lang::Fr;
+  if (two == "pt") return Lang::Pt;
+  if (two == "de") return Lang::De;
+  if (two == "en") return Lang::En;
+  return std::nullopt;
+}
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+std::string_view lang_id(Lang lang) { return IDS[static_cast<std::size_t>(lang)]; }
+
+std::optional<Lang> lang_from_id(std::string_view id) {
+  for (Lang lang : ALL_LANGS) {
+    if (lang_id(lang) == id) return lang;
+  }
+  return std::nullopt;
+}
+
+Lang lang_from_primary_language(unsigned primary) {
+  switch (primary) {
+    case 7: return Lang::De;
+    case 10: return Lang::Es;
+    case 12: return Lang::Fr;
+    case 22: return Lang::Pt;
+    default: return Lang::En;
+  }
+}
+
+Lang lang_from_locale_name(std::string_view locale) {
+  if (locale.size() < 2) return Lang::En;
+  const std::string two{ascii_lower(locale[0]), ascii_lower(locale[1])};
+  if (locale.size() > 2 && std::isalpha(static_cast<unsigned char>(locale[2]))) return Lang::En;
+  return lang_from_prefix(two).value_or(Lang::En);
+}
+
+Lang detect_lang(const std::function<Lang()>& os_language) {
+  std::string value = readable_env("LANG").or_else([] { return readable_env("LC_ALL"); }).value_or("");
+  for (char& c : value) c = ascii_lower(c);
+  // The first two bytes must be whole characters: the third may not continue a multi-byte sequence.
+  const bool whole_prefix = value.size() == 2 || (value.size() > 2 && (static_cast<unsigned char>(value[2]) & 0xC0) != 0x80);
+  if (value.size() >= 2 && whole_prefix) {
+    if (auto lang = lang_from_prefix(std::string_view(value).substr(0, 2))) return *lang;
+  }
+  return os_language();
+}
+
+}  // namespace tavimoro

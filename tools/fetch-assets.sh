@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Puts the two third-party assets into .assets/ (git-ignored) for the build to embed.
+# With TAVIMORO_ASSETS set, the build reads that folder instead and this script does nothing.
+# Otherwise the face model comes from its upstream repository and the font from its npm package;
+# both are checked against the size and SHA-256 that the build checks too.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+if [ -n "${TAVIMORO_ASSETS:-}" ]; then
+  exit 0
+fi
+
+dir=.assets
+mkdir -p "$dir"
+
+check() {  # file size sha256
+  [ -f "$1" ] && [ "$(stat -c %s "$1")" = "$2" ] && [ "$(sha256sum "$1" | cut -d' ' -f1)" = "$3" ]
+}
+
+model=$dir/seeta_fd_frontal_v1.0.bin
+model_size=1209904
+model_sum=c4619d066ed35e84d9a8e842860b0dff567aba0cbb139881075538761db3ff5d
+model_url=https://raw.githubusercontent.com/seetaface/SeetaFaceEngine/6068307b9ddc7ec1c6130dbe3f85a170be760225/FaceDetection/model/seeta_fd_frontal_v1.0.bin
+if ! check "$model" $model_size $model_sum; then
+  echo "fetching the face model"
+  curl -fsSL --retry 3 -o "$model.part" "$model_url"
+  mv "$model.part" "$model"
+  check "$model" $model_size $model_sum || { echo "face model download does not match its SHA-256" >&2; rm -f "$model"; exit 1; }
+fi
+
+font=$dir/Fredoka_600SemiBold.ttf
+font_size=49900
+font_sum=021e30b2bb317fa3618bad84289179f93c9607220cbf9a77ff3f83d7688e43a8
+if ! check "$font" $font_size $font_sum; then
+  echo "fetching the Fredoka font"
+  tmp=$(mktemp -d)
+  (cd "$tmp" && npm pack --silent @expo-google-fonts/fredoka@0.4.1 >/dev/null && tar xzf ./*.tgz)
+  cp "$tmp/package/600SemiBold/Fredoka_600SemiBold.ttf" "$font"
+  rm -rf "$tmp"
+  check "$font" $font_size $font_sum || { echo "font download does not match its SHA-256" >&2; rm -f "$font"; exit 1; }
+fi
