@@ -10,10 +10,12 @@ set(TAVIMORO_ASSET_sheet_font_FILE Fredoka_600SemiBold.ttf)
 set(TAVIMORO_ASSET_sheet_font_SIZE 49900)
 set(TAVIMORO_ASSET_sheet_font_SHA256 021e30b2bb317fa3618bad84289179f93c9607220cbf9a77ff3f83d7688e43a8)
 
+# The folder is remembered in the cache, so a later automatic re-configure finds it without the variable.
 if(DEFINED ENV{TAVIMORO_ASSETS} AND NOT "$ENV{TAVIMORO_ASSETS}" STREQUAL "")
-  get_filename_component(TAVIMORO_ASSET_DIR "$ENV{TAVIMORO_ASSETS}" ABSOLUTE)
+  get_filename_component(dir "$ENV{TAVIMORO_ASSETS}" ABSOLUTE)
+  set(TAVIMORO_ASSET_DIR ${dir} CACHE PATH "Folder of the third-party assets" FORCE)
 else()
-  set(TAVIMORO_ASSET_DIR ${CMAKE_SOURCE_DIR}/.assets)
+  set(TAVIMORO_ASSET_DIR ${CMAKE_SOURCE_DIR}/.assets CACHE PATH "Folder of the third-party assets")
 endif()
 
 

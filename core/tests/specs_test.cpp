@@ -20,7 +20,9 @@ TEST(Specs, InchValuesAreSinglePrecisionProducts) {
   EXPECT_EQ(us.width_mm, 50.8f);
   EXPECT_EQ(us.head_max_mm, 34.925f);
   ASSERT_TRUE(us.eye_line_mm);
-  EXPECT_EQ(us.eye_line_mm->min_mm, 28.575f);
+  // 1 1/8 in times 25.4 rounds to a float one step away from the literal 28.575f.
+  EXPECT_EQ(us.eye_line_mm->min_mm, 1.125f * 25.4f);
+  EXPECT_NEAR(us.eye_line_mm->min_mm, 28.575f, 1e-5f);
   EXPECT_EQ(us.eye_line_mm->max_mm, 34.925f);
   EXPECT_EQ(spec_by_id("us-visa")->online->max_bytes, 245'760u);
   EXPECT_EQ(spec_by_id("uk-passport")->online->max_px, 0u);
