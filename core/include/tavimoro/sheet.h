@@ -1,0 +1,56 @@
+#pragma once
+// The print sheet: copies of the finished photo on one page, each in a thin grey cutting frame, with
+// a calibration ruler and a printing hint in the bottom band; exported as JPEG or PDF.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tavimoro/geom.h"
+#include "tavimoro/image.h"
+#include "tavimoro/specs.h"
+
+namespace tavimoro {
+
+inline constexpr float SHEET_MARGIN_MM = 4.0f;  // all sides
+inline constexpr float SHEET_GAP_MM = 3.0f;     // between copies, both directions
+inline constexpr float RULER_BAND_MM = 9.0f;    // at the bottom
+inline constexpr float SHEET_DPI = 300.0f;
+
+enum class SheetFormat : std::uint8_t { Jpeg, Pdf };
+
+// Millimetres, origin at the page's top-left corner, y down.
+struct SheetLayout {
+  std::vector<Point> positions;  // top-left corner of each copy that will be printed, row by row
+  bool ruler = false;
+  float ruler_x_mm = 5.0f;
+  float ruler_y_mm = 0.0f;
+  float page_width_mm = 0.0f;  // after turning the page
+  float page_height_mm = 0.0f;
+  float photo_width_mm = 0.0f;
+  float photo_height_mm = 0.0f;
+};
+
+// The page turns to landscape only when that holds strictly more copies. A request of 0 counts as 1;
+// the result holds at most as many copies as fit, none when nothing fits.
+SheetLayout layout_sheet(const PhotoSpec& spec, PaperSize paper, std::uint64_t copies);
+
+// The sheet image at dpi. A photo that is not exactly the copy size is first resampled with a
+// Lanczos filter of radius 3.
+RgbImage render_sheet(const SheetLayout& layout, const RgbImage& photo, float dpi, std::string_view caption);
+
+// The finished photo at 300 dpi on the laid-out sheet, as a JPEG or a PDF file. The caption is the
+// translated printing hint. Never fails.
+std::vector<std::uint8_t> export_sheet(const RgbImage& source, const PhotoSpec& spec, HeadMarks marks,
+                                       PaperSize paper, std::uint64_t copies, SheetFormat format,
+                                       std::string_view caption);
+
+// The file name proposed for a saved photo or sheet, without extension: the letters and digits of any
+// script, "-" and "_" of the stem (at most 40 of them), "-" and the spec id; the id alone when the
+// stem keeps nothing.
+std::string default_base_name(std::string_view stem, const PhotoSpec& spec);
+
+// The paper's part of a sheet's file name: 4x6in, 5x7in, Letter, A4, 10x15cm.
+std::string sheet_paper_name(PaperSize paper);
+
+}  // namespace tavimoro
