@@ -56,5 +56,9 @@ float tilt_degrees(HeadMarks marks);
 // The transform render_finished uses; the editor draws the crop outline from it.
 CropFrame crop_frame(const PhotoSpec& spec, HeadMarks marks, float dpi);
 FinishedPhoto render_finished(const RgbImage& source, const PhotoSpec& spec, HeadMarks marks, float dpi);
+// The same render over row bands on up to `threads` threads (0: as many as the machine offers, a few
+// at most); the result is bit-identical whatever the count.
+FinishedPhoto render_finished(const RgbImage& source, const PhotoSpec& spec, HeadMarks marks, float dpi,
+                              unsigned threads);
 
 }  // namespace tavimoro
