@@ -1,0 +1,109 @@
+#include <algorithm>
+#include <cmath>
+
+#include "tavimoro/assets.h"
+#include "tavimoro/face.h"
+#include "tavimoro/resize.h"
+
+namespace tavimoro {
+namespace {
+
+constexpr std::int32_t MIN_FACE_DIVISOR = 12;
+constexpr std::int32_t MIN_FACE_LOWEST = 20;
+constexpr std::int32_t MIN_FACE_HIGHEST = 200;
+constexpr float SCORE_THRESHOLD = 2.0f;
+constexpr float PYRAMID_FACTOR = 0.8f;
+constexpr std::int32_t WINDOW_STEP = 4;
+constexpr float HEAD_ABOVE_BOX = 0.5f;
+constexpr float CHIN_BELOW_TOP = 1.16f;
+constexpr float FALLBACK_TOP = 0.18f;
+constexpr float FALLBACK_CHIN = 0.63f;
+
+// side * 1000 / longer in double, so that exact halves round away from zero as they should.
+std::uint32_t reduced_side(std::uint32_t side, std::uint32_t longer) {
+  const double scaled = std::round(static_cast<double>(side) * DETECT_MAX_SIDE / static_cast<double>(longer));
+  return std::max(1u, static_cast<std::uint32_t>(scaled));
+}
+
+}  // namespace
+
+GrayImage to_gray709(const RgbImage& image) {
+  if (image.pixels.size() != std::size_t{image.width} * image.height * 3) return {};
+  GrayImage gray(image.width, image.height);
+  const std::size_t count = gray.pixels.size();
+  const std::uint8_t* rgb = image.pixels.data();
+  for (std::size_t i = 0; i < count; ++i, rgb += 3) {
+    gray.pixels[i] = static_cast<std::uint8_t>((2126u * rgb[0] + 7152u * rgb[1] + 722u * rgb[2]) / 10000u);
+  }
+  return gray;
+}
+
+DetectionPlan plan_detection(std::uint32_t width, std::uint32_t height) {
+  DetectionPlan plan{width, height, 1.0f, MIN_FACE_LOWEST};
+  const std::uint32_t longer = std::max(width, height);
+  if (longer > DETECT_MAX_SIDE) {
+    plan.factor = static_cast<float>(DETECT_MAX_SIDE) / static_cast<float>(longer);
+    plan.width = reduced_side(width, longer);
+    plan.height = reduced_side(height, longer);
+  }
+  const auto shorter = static_cast<std::int32_t>(std::min(plan.width, plan.height));
+  plan.min_face = std::clamp(shorter / MIN_FACE_DIVISOR, MIN_FACE_LOWEST, MIN_FACE_HIGHEST);
+  return plan;
+}
+
+std::vector<FaceBox> faces_in_photo(std::span<const face::Detection> detections, float factor) {
+  std::vector<FaceBox> faces;
+  faces.reserve(detections.size());
+  for (const face::Detection& d : detections) {
+    faces.push_back({static_cast<float>(d.x) / factor, static_cast<float>(d.y) / factor,
+                     static_cast<float>(d.w) / factor, static_cast<float>(d.h) / factor,
+                     static_cast<float>(d.score)});
+  }
+  std::stable_sort(faces.begin(), faces.end(), [](const FaceBox& a, const FaceBox& b) { return a.w * a.h > b.w * b.h; });
+  return faces;
+}
+
+std::vector<FaceBox> find_faces(const RgbImage& image) {
+  // The embedded model is checked when it is built in, so this only fails on a broken build.
+  if (image.width < 2 || image.height < 2) return {};
+  std::expected<face::Detector, std::string> detector = face::Detector::create(assets::face_model());
+  if (!detector) return {};
+  const DetectionPlan plan = plan_detection(image.width, image.height);
+  detector->set_min_face_size(plan.min_face);
+  detector->set_score_threshold(SCORE_THRESHOLD);
+  detector->set_pyramid_scale_factor(PYRAMID_FACTOR);
+  detector->set_window_step(WINDOW_STEP, WINDOW_STEP);
+
+  GrayImage gray = to_gray709(image);
+  if (plan.factor < 1.0f) gray = resize_triangle(gray, plan.width, plan.height);
+  const std::vector<face::Detection> detections = detector->detect(gray);
+  return faces_in_photo(detections, plan.factor);
+}
+
+FaceResult marks_for_faces(std::span<const FaceBox> faces, std::uint32_t width, std::uint32_t height) {
+  const auto w = static_cast<float>(width);
+  const auto h = static_cast<float>(height);
+  FaceResult result;
+  result.face_count = static_cast<std::uint32_t>(faces.size());
+  if (faces.empty()) {
+    result.marks.top = {w * 0.5f, h * FALLBACK_TOP};
+    result.marks.chin = {w * 0.5f, h * FALLBACK_CHIN};
+    return result;
+  }
+  const FaceBox& b = faces.front();
+  // One shared x, so the first proposal never carries a tilt.
+  const float x = std::clamp(b.x + b.w * 0.5f, 0.0f, w);
+  Point top{x, std::clamp(b.y - HEAD_ABOVE_BOX * b.h, 0.0f, h)};
+  Point chin{x, std::clamp(b.y + CHIN_BELOW_TOP * b.h, 0.0f, h)};
+  if (std::hypot(chin.x - top.x, chin.y - top.y) < MIN_MARK_GAP) chin.y = std::min(top.y + MIN_MARK_GAP, h);
+  if (std::hypot(chin.x - top.x, chin.y - top.y) < MIN_MARK_GAP) top.y = std::max(chin.y - MIN_MARK_GAP, 0.0f);
+  result.marks = {top, chin};
+  return result;
+}
+
+FaceResult first_marks(const RgbImage& image) {
+  const std::vector<FaceBox> faces = find_faces(image);
+  return marks_for_faces(faces, image.width, image.height);
+}
+
+}  // namespace tavimoro

@@ -1,0 +1,101 @@
+#include "tavimoro/face_detector.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "face_test_support.h"
+#include "tavimoro/assets.h"
+
+namespace tavimoro::face {
+namespace {
+
+using face_test::Fixture;
+
+Detector application_detector(std::int32_t min_face, unsigned threads) {
+  std::expected<Detector, std::string> detector = Detector::create(assets::face_model());
+  EXPECT_TRUE(detector) << detector.error();
+  detector->set_min_face_size(min_face);
+  detector->set_score_threshold(2.0f);
+  detector->set_pyramid_scale_factor(0.8f);
+  detector->set_window_step(4, 4);
+  detector->set_thread_count(threads);
+  return std::move(*detector);
+}
+
+std::string line(const Detection& d) {
+  char text[96];
+  std::snprintf(text, sizeof text, "%d %d %d %d %.6f", d.x, d.y, d.w, d.h, d.score);
+  return text;
+}
+
+std::vector<Fixture> fixtures_or_skip() {
+  const auto dir = face_test::fixture_dir();
+  if (!dir) return {};
+  return face_test::read_fixtures(*dir);
+}
+
+TEST(FaceDetector, FindsExactlyTheReferenceFacesOnEveryFixture) {
+  const std::vector<Fixture> fixtures = fixtures_or_skip();
+  if (fixtures.empty()) GTEST_SKIP() << "TAVIMORO_FIXTURES is not set; the face fixtures live there";
+  for (const Fixture& fixture : fixtures) {
+    SCOPED_TRACE(fixture.name);
+    for (unsigned threads : {1u, 4u}) {
+      const std::vector<Detection> found = application_detector(fixture.min_face, threads).detect(fixture.image);
+      std::vector<std::string> lines;
+      for (const Detection& d : found) lines.push_back(line(d));
+      EXPECT_EQ(lines, fixture.faces) << threads << " threads";
+      for (std::size_t i = 0; i < found.size() && i < fixture.faces.size(); ++i) {
+        double x, y, w, h, score;
+        std::sscanf(fixture.faces[i].c_str(), "%lf %lf %lf %lf %lf", &x, &y, &w, &h, &score);
+        EXPECT_NEAR(found[i].score, score, 1e-4);
+      }
+    }
+  }
+}
+
+// Windows let through by each step on each fixture, as the reference reports them: LAB views
+// accepted and kept, then input, accepted and kept of the three MLP stages.
+struct Trace {
+  const char* name;
+  std::size_t accepted[3];
+  std::size_t kept[3];
+  std::size_t mlp[3][3];
+};
+
+constexpr Trace TRACES[] = {
+    {"cat_chelsea", {63, 638, 683}, {61, 562, 593}, {{1216, 192, 156}, {156, 10, 10}, {10, 0, 0}}},
+    {"obama_240p", {69, 443, 507}, {61, 353, 404}, {{818, 303, 216}, {216, 75, 75}, {75, 36, 3}}},
+    {"obama_partial_face", {43, 439, 564}, {42, 364, 461}, {{867, 197, 159}, {159, 43, 43}, {43, 6, 2}}},
+    {"obama_portrait", {91, 568, 564}, {78, 436, 429}, {{943, 376, 288}, {288, 88, 88}, {88, 27, 2}}},
+    {"seeta_0_1_1", {74, 429, 433}, {62, 342, 341}, {{745, 203, 151}, {151, 54, 54}, {54, 23, 1}}},
+    {"two_people", {75, 574, 581}, {63, 461, 453}, {{977, 263, 199}, {199, 61, 61}, {61, 35, 2}}},
+    {"voc_2008_002470", {154, 737, 757}, {125, 621, 648}, {{1394, 502, 297}, {297, 163, 163}, {163, 130, 6}}},
+    {"voc_2008_004176", {105, 619, 607}, {93, 548, 526}, {{1167, 539, 398}, {398, 130, 130}, {130, 84, 8}}},
+    {"voc_2008_007676", {158, 654, 666}, {125, 545, 547}, {{1217, 690, 406}, {406, 215, 215}, {215, 145, 9}}},
+};
+
+TEST(FaceDetector, LetsThroughAsManyWindowsPerStageAsTheReference) {
+  const std::vector<Fixture> fixtures = fixtures_or_skip();
+  if (fixtures.empty()) GTEST_SKIP() << "TAVIMORO_FIXTURES is not set; the face fixtures live there";
+  for (const Trace& trace : TRACES) {
+    SCOPED_TRACE(trace.name);
+    const auto fixture = std::find_if(fixtures.begin(), fixtures.end(), [&](const Fixture& f) { return f.name == trace.name; });
+    ASSERT_NE(fixture, fixtures.end());
+    StageCounts counts;
+    application_detector(fixture->min_face, 0).detect(fixture->image, counts);
+    EXPECT_EQ(counts.levels, 12u);
+    EXPECT_EQ(counts.views_accepted, std::vector<std::size_t>(trace.accepted, trace.accepted + 3));
+    EXPECT_EQ(counts.views_kept, std::vector<std::size_t>(trace.kept, trace.kept + 3));
+    ASSERT_EQ(counts.mlp.size(), 3u);
+    for (std::size_t k = 0; k < 3; ++k) {
+      EXPECT_EQ(counts.mlp[k].input, trace.mlp[k][0]) << "stage " << k;
+      EXPECT_EQ(counts.mlp[k].accepted, trace.mlp[k][1]) << "stage " << k;
+      EXPECT_EQ(counts.mlp[k].kept, trace.mlp[k][2]) << "stage " << k;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tavimoro::face
