@@ -1,0 +1,111 @@
+#pragma once
+// Every text the user sees, in the five interface languages, and the localised specification labels.
+// Log texts are English and never pass through here.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "i18n/lang.h"
+
+namespace tavimoro {
+
+struct PhotoSpec;
+
+// One row of the translation table; the values are the row numbers.
+enum class TextKey : std::uint8_t {
+  GettingReady,
+  Tagline,
+  Settings,
+  Language,
+  Look,
+  LookSystem,
+  LookLight,
+  LookDark,
+  SendFeedback,
+  FeedbackLike,
+  FeedbackWrong,
+  HowToTakePhoto,
+  AboutTitle,
+  Licenses,
+  PhotoFor,
+  OpenPhoto,
+  DragHint,
+  DropPhoto,
+  PrivacyNote,
+  TipsTitle,
+  TipWall,
+  TipLight,
+  TipCamera,
+  TipLookStraight,
+  TipGlasses,
+  TipNoFilters,
+  TipSpace,
+  TipBabies,
+  TipRecent,
+  FindingFace,
+  DragInstruction,
+  TopOfHead,
+  ChinLabel,
+  FindFaceAgain,
+  YourPhoto,
+  FinishedPhotoTitle,
+  ShowGuides,
+  PhotoCheck,
+  LooksGood,
+  // The fourteen finding messages, in the order of the finding kinds 0 to 13.
+  MsgFaceFound,
+  MsgNoFace,
+  MsgSeveralFaces,
+  MsgOutsidePhoto,
+  MsgSlightlyLowResolution,
+  MsgLowResolution,
+  MsgHeadTilted,
+  MsgBackgroundNotWhite,
+  MsgBackgroundBusy,
+  MsgFaceTooDark,
+  MsgFaceOverexposed,
+  MsgUnevenLight,
+  MsgBlurry,
+  MsgPhotoTooOld,
+  SaveOnline,
+  SaveOnlineHint,
+  Print,
+  Paper,
+  Copies,
+  SaveSheetPdf,
+  SaveSheetJpeg,
+  PrintHint,
+  RulerHint,
+  OfficialRules,
+  DisclaimerNoPromise,
+  DisclaimerNoEdits,
+  UseDifferentPhoto,
+  Saved,
+  SaveFailed,
+  NotAPhoto,
+  PhotoTooSmall,
+  CrashApology,
+  AboutText,
+};
+
+inline constexpr std::size_t TEXT_KEY_COUNT = static_cast<std::size_t>(TextKey::AboutText) + 1;
+inline constexpr int FINDING_KIND_COUNT = 14;
+
+// The message of a photo-check finding of the given kind (0 to 13). Takes the kind as a number so
+// that the translations need not know the checks module.
+constexpr TextKey finding_message(int kind) {
+  return static_cast<TextKey>(static_cast<int>(TextKey::MsgFaceFound) + kind);
+}
+
+// A constant that lives for the whole run. A key outside the table gives an empty text.
+std::string_view tr(Lang lang, TextKey key);
+
+// The language's name in its own language, whatever the language in use.
+std::string_view lang_name(Lang lang);
+
+// The label shown for a specification in the interface. English keeps the table's label, which is
+// also the one written into files.
+std::string spec_label(Lang lang, const PhotoSpec& spec);
+
+}  // namespace tavimoro
