@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <mutex>
@@ -15,8 +17,9 @@ namespace tavimoro {
 namespace {
 
 std::mutex log_mutex;
-// -1 while no file is open. Read without the lock only by the signal handler.
-int log_fd = -1;
+// -1 while no file is open. Written under the lock; the signal handler reads it without, hence atomic.
+std::atomic<int> log_fd = -1;
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free read");
 
 struct CivilTime {
   long long year;
@@ -74,9 +77,9 @@ void put_prefix(char* out, long long seconds, LogLevel level) {
 void write_all(int fd, const char* data, std::size_t size) noexcept {
   while (size > 0) {
     const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;  // a failed write loses the record
+    if (n <= 0) {
+      if (n < 0 && errno == EINTR) continue;
+      return;  // a failed write loses the record; a write of nothing would only repeat
     }
     data += n;
     size -= static_cast<std::size_t>(n);
@@ -100,8 +103,8 @@ void install_file_logger(const std::filesystem::path& log_file) {
   std::filesystem::create_directories(log_file.parent_path(), error);
   const int fd = ::open(log_file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   std::lock_guard lock(log_mutex);
-  if (log_fd >= 0) ::close(log_fd);
-  log_fd = fd;
+  const int old_fd = log_fd.exchange(fd);
+  if (old_fd >= 0) ::close(old_fd);
 }
 
 std::string format_log_line(std::chrono::system_clock::time_point when, LogLevel level, std::string_view message) {
@@ -118,12 +121,12 @@ void log_record(LogLevel level, std::string_view message) {
   if (level > LogLevel::Info) return;
   const std::string line = format_log_line(std::chrono::system_clock::now(), level, message);
   std::lock_guard lock(log_mutex);
-  if (log_fd >= 0) write_all(log_fd, line.data(), line.size());
+  if (const int fd = log_fd; fd >= 0) write_all(fd, line.data(), line.size());
 }
 
 void flush_log() {
   std::lock_guard lock(log_mutex);
-  if (log_fd >= 0) ::fsync(log_fd);
+  if (const int fd = log_fd; fd >= 0) ::fsync(fd);
 }
 
 void log_error_from_signal(const char* message) noexcept {
