@@ -71,7 +71,8 @@ std::optional<Lang> lang_from_id(std::string_view id) {
 }
 
 Lang lang_from_primary_language(unsigned primary) {
-  switch (primary) {
+  // A whole language identifier (0x0407 for de-DE) maps by its primary part too.
+  switch (primary & 0x3FF) {
     case 7: return Lang::De;
     case 10: return Lang::Es;
     case 12: return Lang::Fr;
