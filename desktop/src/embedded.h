@@ -1,0 +1,11 @@
+#pragma once
+// Files of our own compiled into the program; the bytes live as long as the process.
+#include <cstdint>
+#include <span>
+
+namespace tavimoro::embedded {
+
+// The 64 x 64 RGBA PNG of the window icon.
+std::span<const std::uint8_t> window_icon();
+
+}  // namespace tavimoro::embedded
