@@ -1,0 +1,126 @@
+#include "crash.h"
+
+#include <signal.h>
+
+#include <array>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+#include "log.h"
+#include "platform/platform.h"
+
+namespace tavimoro {
+namespace {
+
+// In the order of Lang.
+constexpr std::array<std::string_view, 5> APOLOGIES{
+    "Oops, Tavimoro hit a snag and needs to close. Nothing was sent anywhere. Details are in this log file:",
+    "Uy, Tavimoro tuvo un problema y debe cerrarse. No se envió nada. Detalles en este archivo:",
+    "Oups, Tavimoro a rencontré un souci et doit se fermer. Rien n'a été envoyé. Détails dans ce fichier :",
+    "Ops, o Tavimoro teve um problema e precisa fechar. Nada foi enviado. Detalhes neste arquivo:",
+    "Hoppla, Tavimoro muss wegen eines Fehlers schließen. Nichts wurde gesendet. Details in dieser Datei:",
+};
+
+constexpr std::array FATAL_SIGNALS{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+const char* fatal_signal_text(int signal_number) noexcept {
+  switch (signal_number) {
+    case SIGSEGV: return "fatal signal SIGSEGV";
+    case SIGBUS: return "fatal signal SIGBUS";
+    case SIGFPE: return "fatal signal SIGFPE";
+    case SIGILL: return "fatal signal SIGILL";
+    case SIGABRT: return "fatal signal SIGABRT";
+    default: return "fatal signal";
+  }
+}
+
+// Async-signal-safe only: no dialog, no allocation, no lock.
+void on_fatal_signal(int signal_number) {
+  log_error_from_signal(fatal_signal_text(signal_number));
+  // SA_RESETHAND has restored the default action and SA_NODEFER lets it act at once.
+  ::raise(signal_number);
+}
+
+thread_local bool terminating = false;
+
+[[noreturn]] void on_terminate() noexcept {
+  // A failure inside the report itself must not report again.
+  if (!terminating) {
+    terminating = true;
+    try {
+      crash_report(panic_text(std::current_exception()));
+    } catch (...) {
+    }
+  }
+  // End as std::terminate would, without the abort counting as a second failure in the log.
+  std::signal(SIGABRT, SIG_DFL);
+  std::abort();
+}
+
+// A stack overflow leaves no stack to run the handler on.
+alignas(16) std::array<char, 64 * 1024> signal_stack;
+
+}  // namespace
+
+std::string panic_text(const std::exception_ptr& failure) {
+  std::string file = "unknown";
+  unsigned line = 0;
+  std::string message;
+  if (!failure) {
+    message = "terminate called without an active exception";
+  } else {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const Panic& panic) {
+      file = panic.where().file_name();
+      line = panic.where().line();
+      message = panic.what();
+    } catch (const std::exception& error) {
+      message = error.what();
+    } catch (...) {
+    }
+  }
+  return "panic at " + file + ":" + std::to_string(line) + ": " + message;
+}
+
+std::string crash_dialog_text(Lang lang, const std::filesystem::path& log_file) {
+  return std::string(APOLOGIES[static_cast<std::size_t>(lang)]) + "\n\n" + log_file.string();
+}
+
+void crash_report(std::string_view message) noexcept {
+  try {
+    log_error(message);
+    flush_log();
+    const std::string text = crash_dialog_text(detect_lang(platform::os_language), log_path());
+    if (!platform::show_warning("Tavimoro", text)) std::fprintf(stderr, "Tavimoro: %s\n", text.c_str());
+  } catch (...) {
+    // Out of memory while reporting: the log line, if written, is all there is.
+  }
+}
+
+void install_panic_handler() {
+  std::set_terminate(on_terminate);
+
+  stack_t stack{};
+  stack.ss_sp = signal_stack.data();
+  stack.ss_size = signal_stack.size();
+  ::sigaltstack(&stack, nullptr);
+  struct sigaction action{};
+  action.sa_handler = on_fatal_signal;
+  action.sa_flags = SA_RESETHAND | SA_NODEFER | SA_ONSTACK;
+  sigemptyset(&action.sa_mask);
+  for (const int signal_number : FATAL_SIGNALS) ::sigaction(signal_number, &action, nullptr);
+}
+
+std::thread start_thread(std::move_only_function<void()> body) {
+  return std::thread([body = std::move(body)]() mutable {
+    try {
+      body();
+    } catch (...) {
+      crash_report(panic_text(std::current_exception()));
+    }
+  });
+}
+
+}  // namespace tavimoro
