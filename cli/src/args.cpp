@@ -1,0 +1,297 @@
+#include "args.h"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+#include "tavimoro/sheet.h"
+
+namespace tavimoro::cli {
+namespace {
+
+using Error = std::unexpected<UsageError>;
+
+Error usage(std::string message) { return Error(UsageError{std::move(message)}); }
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = ascii_lower(c);
+  return out;
+}
+
+std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+std::optional<std::uint64_t> parse_count(std::string_view text) {
+  std::uint64_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc{} || end != text.data() + text.size() || text.empty()) return std::nullopt;
+  return value;
+}
+
+std::optional<float> parse_coordinate(std::string_view text) {
+  float value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc{} || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+std::optional<Point> parse_point(std::string_view text) {
+  const auto comma = text.find(',');
+  if (comma == std::string_view::npos) return std::nullopt;
+  const auto x = parse_coordinate(text.substr(0, comma));
+  const auto y = parse_coordinate(text.substr(comma + 1));
+  if (!x || !y) return std::nullopt;
+  return Point{*x, *y};
+}
+
+// Four digits, two, two, separated by '-', naming a real calendar day.
+bool valid_date(std::string_view text) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+  for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+    if (text[i] < '0' || text[i] > '9') return false;
+  }
+  const auto number = [&](std::size_t at, std::size_t n) {
+    unsigned value = 0;
+    std::from_chars(text.data() + at, text.data() + at + n, value);
+    return value;
+  };
+  const std::chrono::year_month_day day{std::chrono::year(static_cast<int>(number(0, 4))),
+                                        std::chrono::month(number(5, 2)), std::chrono::day(number(8, 2))};
+  return day.ok();
+}
+
+std::optional<Lang> parse_lang(std::string_view code) {
+  const std::string wanted = lower(code);
+  for (Lang lang : ALL_LANGS) {
+    if (lower(lang_id(lang)) == wanted) return lang;
+  }
+  return std::nullopt;
+}
+
+std::string valid_spec_ids() {
+  std::string ids;
+  for (const PhotoSpec& spec : all_specs()) {
+    if (!ids.empty()) ids += ", ";
+    ids += spec.id;
+  }
+  return ids;
+}
+
+std::string valid_paper_names() {
+  std::string names;
+  for (const Paper& paper : all_papers()) {
+    if (!names.empty()) names += ", ";
+    names += paper_option_name(paper.size);
+  }
+  return names;
+}
+
+const Paper* find_paper(std::string_view name) {
+  for (const Paper& paper : all_papers()) {
+    if (paper_option_name(paper.size) == lower(name)) return &paper;
+  }
+  return nullptr;
+}
+
+std::optional<OutputKind> sheet_kind_of(const std::filesystem::path& file) {
+  const std::string extension = lower(file.extension().string());
+  if (extension == ".pdf") return OutputKind::SheetPdf;
+  if (extension == ".jpg" || extension == ".jpeg") return OutputKind::SheetJpeg;
+  return std::nullopt;
+}
+
+std::expected<std::vector<OutputKind>, UsageError> parse_make(std::string_view list) {
+  std::vector<OutputKind> kinds;
+  while (true) {
+    const auto comma = list.find(',');
+    const std::string_view item = list.substr(0, comma);
+    OutputKind kind;
+    if (item == "online") {
+      kind = OutputKind::Online;
+    } else if (item == "pdf") {
+      kind = OutputKind::SheetPdf;
+    } else if (item == "jpeg") {
+      kind = OutputKind::SheetJpeg;
+    } else {
+      return usage("--make: unknown output " + quoted(item) + "; choose from online, pdf, jpeg");
+    }
+    if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) kinds.push_back(kind);
+    if (comma == std::string_view::npos) break;
+    list.remove_prefix(comma + 1);
+  }
+  return kinds;
+}
+
+// Options that take a value; each may also be written --name=value.
+constexpr std::string_view VALUED[] = {"--spec",  "--top",   "--chin",  "--online",  "--sheet", "--paper",
+                                       "--copies", "--lang", "--today", "--out-dir", "--make",  "--jobs"};
+
+}  // namespace
+
+std::string paper_option_name(PaperSize paper) { return lower(sheet_paper_name(paper)); }
+
+std::expected<Options, UsageError> parse_args(std::span<const std::string_view> args, const Defaults& defaults) {
+  Options options;
+  options.lang = defaults.lang;
+  options.today = defaults.today;
+  options.jobs = std::max(defaults.cores, 1u);
+  std::optional<Point> top;
+  std::optional<Point> chin;
+  std::optional<PaperSize> paper;
+  std::optional<std::vector<OutputKind>> make;
+  bool only_photos = false;
+
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string_view arg = args[i];
+    if (only_photos || arg == STDIN_PHOTO || !arg.starts_with("-")) {
+      options.photos.emplace_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      only_photos = true;
+      continue;
+    }
+    if (arg == "-h" || arg == "--help") {
+      options.command = Command::Help;
+      return options;
+    }
+    if (arg == "--version") {
+      options.command = Command::Version;
+      return options;
+    }
+    if (arg == "--json") {
+      options.json = true;
+      continue;
+    }
+    if (arg == "--list-specs") {
+      options.command = Command::ListSpecs;
+      continue;
+    }
+
+    std::string_view name = arg;
+    std::optional<std::string_view> inline_value;
+    if (const auto equals = arg.find('='); equals != std::string_view::npos) {
+      name = arg.substr(0, equals);
+      inline_value = arg.substr(equals + 1);
+    }
+    if (std::find(std::begin(VALUED), std::end(VALUED), name) == std::end(VALUED)) {
+      return usage("unknown option " + quoted(name));
+    }
+    std::string_view value;
+    if (inline_value) {
+      value = *inline_value;
+    } else if (i + 1 < args.size()) {
+      value = args[++i];
+    } else {
+      return usage(std::string(name) + " needs a value");
+    }
+
+    if (name == "--spec") {
+      options.spec = spec_by_id(value);
+      if (options.spec == nullptr) {
+        return usage("unknown spec " + quoted(value) + "; valid ids: " + valid_spec_ids());
+      }
+    } else if (name == "--top" || name == "--chin") {
+      const auto point = parse_point(value);
+      if (!point) return usage(std::string(name) + " wants X,Y in pixels, not " + quoted(value));
+      (name == "--top" ? top : chin) = point;
+    } else if (name == "--online") {
+      if (value.empty()) return usage("--online needs a file name");
+      options.online_file = std::filesystem::path(value);
+    } else if (name == "--sheet") {
+      const std::filesystem::path file(value);
+      const auto kind = sheet_kind_of(file);
+      if (!kind) return usage("--sheet: the file name must end in .pdf, .jpg or .jpeg, not " + quoted(value));
+      options.sheet_file = file;
+      options.sheet_kind = *kind;
+    } else if (name == "--paper") {
+      const Paper* found = find_paper(value);
+      if (found == nullptr) return usage("unknown paper " + quoted(value) + "; choose from " + valid_paper_names());
+      paper = found->size;
+    } else if (name == "--copies") {
+      const auto copies = parse_count(value);
+      if (!copies || *copies == 0) return usage("--copies wants a whole number of at least 1, not " + quoted(value));
+      options.copies = *copies;
+    } else if (name == "--lang") {
+      const auto lang = parse_lang(value);
+      if (!lang) return usage("unknown language " + quoted(value) + "; choose from en, es, fr, pt, de");
+      options.lang = *lang;
+    } else if (name == "--today") {
+      if (!valid_date(value)) return usage("--today wants a date YYYY-MM-DD, not " + quoted(value));
+      options.today = std::string(value);
+    } else if (name == "--out-dir") {
+      if (value.empty()) return usage("--out-dir needs a folder");
+      options.out_dir = std::filesystem::path(value);
+    } else if (name == "--make") {
+      auto kinds = parse_make(value);
+      if (!kinds) return std::unexpected(kinds.error());
+      make = std::move(*kinds);
+    } else if (name == "--jobs") {
+      const auto jobs = parse_count(value);
+      if (!jobs || *jobs == 0 || *jobs > std::numeric_limits<unsigned>::max()) {
+        return usage("--jobs wants a whole number of at least 1, not " + quoted(value));
+      }
+      options.jobs = static_cast<unsigned>(*jobs);
+    }
+  }
+
+  if (options.command == Command::ListSpecs) return options;
+
+  if (options.spec == nullptr) options.spec = &default_spec();
+  options.paper = paper.value_or(default_paper(*options.spec));
+  if (top.has_value() != chin.has_value()) return usage("--top and --chin go together: give both or neither");
+  if (top) options.marks = HeadMarks{*top, *chin};
+
+  if (options.out_dir) {
+    if (options.online_file || options.sheet_file) {
+      return usage("--online and --sheet cannot be combined with --out-dir");
+    }
+    options.make = make.value_or(std::vector{OutputKind::Online, OutputKind::SheetPdf});
+  } else if (make) {
+    return usage("--make only works with --out-dir");
+  }
+
+  if (options.photos.empty()) return usage("no photo given");
+  if (std::count(options.photos.begin(), options.photos.end(), STDIN_PHOTO) > 1) {
+    return usage("standard input ('-') can be read only once");
+  }
+  // Several photos into one named file would keep only whichever finished last.
+  if (options.photos.size() > 1 && (options.online_file || options.sheet_file)) {
+    return usage("--online and --sheet name one file; for several photos use --out-dir");
+  }
+  if (options.online_file && options.sheet_file && *options.online_file == *options.sheet_file) {
+    return usage("--online and --sheet name the same file");
+  }
+  return options;
+}
+
+std::string help_text() {
+  return R"(Usage: tavimoro-cli [options] PHOTO...
+Turns portrait photos into passport, visa or ID photos. PHOTO '-' reads standard input.
+
+  --spec ID            document (default us-passport); --list-specs shows them all
+  --top X,Y --chin X,Y handles in pixels of the upright photo, both or neither
+                       (default: placed from the face found)
+  --online FILE        write the JPEG for online forms
+  --sheet FILE         write the print sheet: .pdf for a PDF, .jpg or .jpeg for a JPEG
+  --paper NAME         4x6in | 5x7in | letter | a4 | 10x15cm (default: the document's usual paper)
+  --copies N           copies on the sheet (default 99: as many as fit)
+  --lang CODE          en | es | fr | pt | de, for messages and the sheet caption
+  --today YYYY-MM-DD   date for the age check (default: today, UTC)
+  --out-dir DIR        write each photo's outputs into DIR under their usual names
+  --make LIST          with --out-dir: online, pdf, jpeg, comma-separated (default online,pdf)
+  --jobs N             photos processed at once (default: number of cores)
+  --json               print the report as JSON
+  --list-specs         print the documents and their rules
+  -h, --help           print this help
+  --version            print the version
+
+Exit status: 0 all done, 1 a photo could not be opened, 2 usage error, 3 an output could not be written.
+)";
+}
+
+}  // namespace tavimoro::cli

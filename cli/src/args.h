@@ -1,0 +1,65 @@
+#pragma once
+// The command line of tavimoro-cli, parsed and checked in full before any photo is read or any file
+// is written: a usage error must leave nothing behind.
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "i18n/lang.h"
+#include "tavimoro/geom.h"
+#include "tavimoro/specs.h"
+
+namespace tavimoro::cli {
+
+inline constexpr std::uint64_t DEFAULT_COPIES = 99;  // as many as fit
+
+enum class Command : std::uint8_t { Run, Help, Version, ListSpecs };
+
+enum class OutputKind : std::uint8_t { Online, SheetPdf, SheetJpeg };
+
+// "-" on the command line: the photo comes from standard input.
+inline constexpr std::string_view STDIN_PHOTO = "-";
+
+struct Options {
+  Command command = Command::Run;
+  const PhotoSpec* spec = nullptr;
+  std::optional<HeadMarks> marks;  // as given, normalised per photo
+  std::optional<std::filesystem::path> online_file;
+  std::optional<std::filesystem::path> sheet_file;
+  OutputKind sheet_kind = OutputKind::SheetPdf;
+  PaperSize paper = PaperSize::Photo4x6;
+  std::uint64_t copies = DEFAULT_COPIES;
+  Lang lang = Lang::En;
+  std::string today;  // YYYY-MM-DD
+  std::optional<std::filesystem::path> out_dir;
+  std::vector<OutputKind> make;  // with out_dir, in the order given
+  unsigned jobs = 1;
+  bool json = false;
+  std::vector<std::string> photos;
+};
+
+// What the environment supplies when an option is left out; passed in so parsing stays pure.
+struct Defaults {
+  Lang lang = Lang::En;
+  std::string today;
+  unsigned cores = 1;
+};
+
+struct UsageError {
+  std::string message;  // one line, without the program name
+};
+
+// args excludes the program name.
+std::expected<Options, UsageError> parse_args(std::span<const std::string_view> args, const Defaults& defaults);
+
+std::string help_text();
+
+// The command-line name of a paper: its file-name part in lower case ("4x6in", "letter").
+std::string paper_option_name(PaperSize paper);
+
+}  // namespace tavimoro::cli

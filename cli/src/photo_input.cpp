@@ -1,0 +1,72 @@
+#include "photo_input.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <system_error>
+
+#include "args.h"
+
+namespace tavimoro::cli {
+namespace {
+
+std::string os_error(int code) { return std::error_code(code, std::generic_category()).message(); }
+
+ReadError too_large(std::uint64_t limit) {
+  return {ReadError::Kind::TooLarge, "file larger than " + std::to_string(limit) + " bytes", ""};
+}
+
+ReadError read_failed(int code) { return {ReadError::Kind::Failed, "read failed: " + os_error(code), os_error(code)}; }
+
+}  // namespace
+
+std::expected<std::vector<std::uint8_t>, ReadError> read_limited(int fd, std::uint64_t limit) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return std::unexpected(read_failed(errno));
+  if (S_ISDIR(info.st_mode)) return std::unexpected(read_failed(EISDIR));
+  std::size_t expected_size = 0;
+  if (S_ISREG(info.st_mode)) {
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    if (size > limit) return std::unexpected(too_large(limit));
+    expected_size = static_cast<std::size_t>(size);
+  }
+  // Reading on to one byte past the limit tells a stream that is too large; a regular file is read
+  // to its end too, since it may have grown since fstat.
+  std::vector<std::uint8_t> bytes;
+  std::size_t used = 0;
+  while (true) {
+    if (used == bytes.size()) {
+      const std::uint64_t grown = std::max<std::uint64_t>({expected_size + 1, used * 2, 1 << 16});
+      bytes.resize(static_cast<std::size_t>(std::min(grown, limit + 1)));
+    }
+    const ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(read_failed(errno));
+    }
+    if (got == 0) break;
+    used += static_cast<std::size_t>(got);
+    if (used > limit) return std::unexpected(too_large(limit));
+  }
+  bytes.resize(used);
+  return bytes;
+}
+
+std::expected<std::vector<std::uint8_t>, ReadError> read_photo(std::string_view photo, std::uint64_t limit) {
+  if (photo == STDIN_PHOTO) return read_limited(STDIN_FILENO, limit);
+  const std::string path(photo);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    const int code = errno;
+    return std::unexpected(ReadError{ReadError::Kind::Unopenable, "cannot open: " + os_error(code), os_error(code)});
+  }
+  auto bytes = read_limited(fd, limit);
+  ::close(fd);
+  return bytes;
+}
+
+}  // namespace tavimoro::cli

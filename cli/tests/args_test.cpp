@@ -1,0 +1,117 @@
+#include "args.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tavimoro::cli {
+namespace {
+
+const Defaults DEFAULTS{Lang::Fr, "2026-01-02", 6};
+
+std::expected<Options, UsageError> parse(std::vector<std::string_view> args) { return parse_args(args, DEFAULTS); }
+
+TEST(CliArgs, DefaultsComeFromTheSpecAndTheEnvironment) {
+  const auto options = parse({"photo.jpg"});
+  ASSERT_TRUE(options) << options.error().message;
+  EXPECT_EQ(options->command, Command::Run);
+  EXPECT_EQ(options->spec, &default_spec());
+  EXPECT_EQ(options->paper, PaperSize::Photo4x6);
+  EXPECT_EQ(options->copies, 99u);
+  EXPECT_EQ(options->lang, Lang::Fr);
+  EXPECT_EQ(options->today, "2026-01-02");
+  EXPECT_EQ(options->jobs, 6u);
+  EXPECT_FALSE(options->marks);
+  EXPECT_FALSE(options->json);
+  EXPECT_EQ(options->photos, std::vector<std::string>{"photo.jpg"});
+
+  // The default paper follows the spec wherever --spec stands; an explicit --paper wins.
+  EXPECT_EQ(parse({"a.jpg", "--spec", "eu-schengen"})->paper, PaperSize::Photo10x15);
+  EXPECT_EQ(parse({"--paper", "LETTER", "--spec", "eu-schengen", "a.jpg"})->paper, PaperSize::Letter);
+}
+
+TEST(CliArgs, ReadsEveryOptionInBothSpellings) {
+  const auto options = parse({"--spec=uk-passport", "--top", "10.5,20", "--chin=11,-3e2", "--online", "out/a.jpg",
+                              "--sheet=b.JPEG", "--paper", "a4", "--copies", "4", "--lang", "de", "--today",
+                              "2024-02-29", "--jobs=3", "--json", "--", "-x.jpg"});
+  ASSERT_TRUE(options) << options.error().message;
+  EXPECT_EQ(options->spec->id, "uk-passport");
+  ASSERT_TRUE(options->marks);
+  EXPECT_EQ(options->marks->top.x, 10.5f);
+  EXPECT_EQ(options->marks->top.y, 20.0f);
+  EXPECT_EQ(options->marks->chin.x, 11.0f);
+  EXPECT_EQ(options->marks->chin.y, -300.0f);
+  EXPECT_EQ(options->online_file, std::filesystem::path("out/a.jpg"));
+  EXPECT_EQ(options->sheet_file, std::filesystem::path("b.JPEG"));
+  EXPECT_EQ(options->sheet_kind, OutputKind::SheetJpeg);
+  EXPECT_EQ(options->paper, PaperSize::A4);
+  EXPECT_EQ(options->copies, 4u);
+  EXPECT_EQ(options->lang, Lang::De);
+  EXPECT_EQ(options->today, "2024-02-29");
+  EXPECT_EQ(options->jobs, 3u);
+  EXPECT_TRUE(options->json);
+  EXPECT_EQ(options->photos, std::vector<std::string>{"-x.jpg"});
+}
+
+TEST(CliArgs, OutDirMakesTheAskedOutputs) {
+  const auto plain = parse({"--out-dir", "out", "a.jpg", "-"});
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->photos, (std::vector<std::string>{"a.jpg", "-"}));
+  EXPECT_EQ(plain->make, (std::vector{OutputKind::Online, OutputKind::SheetPdf}));
+  const auto chosen = parse({"--out-dir", "out", "--make", "jpeg,online,jpeg", "a.jpg"});
+  ASSERT_TRUE(chosen);
+  EXPECT_EQ(chosen->make, (std::vector{OutputKind::SheetJpeg, OutputKind::Online}));
+}
+
+TEST(CliArgs, HelpVersionAndListNeedNoPhoto) {
+  EXPECT_EQ(parse({"-h"})->command, Command::Help);
+  EXPECT_EQ(parse({"a.jpg", "--bogus=1", "--help"}).error().message, "unknown option '--bogus'");
+  EXPECT_EQ(parse({"--version", "--bogus"})->command, Command::Version);
+  EXPECT_EQ(parse({"--list-specs", "--json"})->command, Command::ListSpecs);
+}
+
+TEST(CliArgs, RefusesWhatCannotBeDone) {
+  struct Case {
+    std::vector<std::string_view> args;
+    std::string message_part;
+  };
+  const std::vector<Case> cases{
+      {{}, "no photo given"},
+      {{"--json"}, "no photo given"},
+      {{"--spec", "xx", "a.jpg"}, "valid ids: us-passport, us-visa, ca-passport"},
+      {{"--spec"}, "--spec needs a value"},
+      {{"-v", "a.jpg"}, "unknown option '-v'"},
+      {{"--top", "1,2", "a.jpg"}, "give both or neither"},
+      {{"--chin", "1,2", "a.jpg"}, "give both or neither"},
+      {{"--top", "1", "--chin", "1,2", "a.jpg"}, "--top wants X,Y"},
+      {{"--top", "1,nan", "--chin", "1,2", "a.jpg"}, "--top wants X,Y"},
+      {{"--top", "1,2,", "--chin", "1,2", "a.jpg"}, "--top wants X,Y"},
+      {{"--sheet", "a.png", "a.jpg"}, "must end in .pdf, .jpg or .jpeg"},
+      {{"--paper", "legal", "a.jpg"}, "choose from 4x6in, 5x7in, letter, a4, 10x15cm"},
+      {{"--copies", "0", "a.jpg"}, "--copies wants"},
+      {{"--copies", "-1", "a.jpg"}, "--copies wants"},
+      {{"--copies", "2x", "a.jpg"}, "--copies wants"},
+      {{"--lang", "it", "a.jpg"}, "unknown language 'it'"},
+      {{"--today", "2025-02-29", "a.jpg"}, "--today wants"},
+      {{"--today", "2025-1-01", "a.jpg"}, "--today wants"},
+      {{"--jobs", "0", "a.jpg"}, "--jobs wants"},
+      {{"--jobs", "99999999999", "a.jpg"}, "--jobs wants"},
+      {{"--make", "online", "a.jpg"}, "--make only works with --out-dir"},
+      {{"--out-dir", "o", "--make", "online,png", "a.jpg"}, "unknown output 'png'"},
+      {{"--out-dir", "o", "--make", "", "a.jpg"}, "unknown output ''"},
+      {{"--out-dir", "o", "--online", "a.jpg", "b.jpg"}, "cannot be combined with --out-dir"},
+      {{"--online", "x.jpg", "a.jpg", "b.jpg"}, "for several photos use --out-dir"},
+      {{"--online", "x.jpg", "--sheet", "x.jpg", "a.jpg"}, "name the same file"},
+      {{"-", "a.jpg", "-"}, "can be read only once"},
+  };
+  for (const Case& c : cases) {
+    const auto result = parse(c.args);
+    ASSERT_FALSE(result) << c.message_part;
+    EXPECT_NE(result.error().message.find(c.message_part), std::string::npos)
+        << "wanted '" << c.message_part << "' in '" << result.error().message << "'";
+  }
+}
+
+}  // namespace
+}  // namespace tavimoro::cli

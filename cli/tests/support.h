@@ -1,0 +1,45 @@
+#pragma once
+// Helpers shared by the cli tests: a scratch folder per test, files, and runs of the built program.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tavimoro::cli::testing {
+
+// A fresh folder, removed again when the object goes.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+void write_bytes(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes);
+std::vector<std::uint8_t> read_bytes(const std::filesystem::path& file);
+std::vector<std::string> folder_entries(const std::filesystem::path& folder);  // sorted names
+
+struct RunResult {
+  int status = -1;  // exit status, or -1 when the program did not exit normally
+  std::string out;
+  std::string err;
+};
+
+struct RunOptions {
+  std::optional<std::filesystem::path> stdin_file;  // default: /dev/null
+  std::optional<std::uint64_t> file_size_limit;     // RLIMIT_FSIZE for the child, with SIGXFSZ ignored
+  std::vector<std::string> env;                     // NAME=value added to the environment
+};
+
+// Runs program with args, its output captured, and waits for it.
+RunResult run_program(const std::filesystem::path& program, const std::vector<std::string>& args,
+                      const RunOptions& options = {});
+
+}  // namespace tavimoro::cli::testing
