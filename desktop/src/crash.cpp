@@ -7,20 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "i18n/translations.h"
 #include "log.h"
 #include "platform/platform.h"
 
 namespace tavimoro {
 namespace {
-
-// In the order of Lang.
-constexpr std::array<std::string_view, 5> APOLOGIES{
-    "Oops, Tavimoro hit a snag and needs to close. Nothing was sent anywhere. Details are in this log file:",
-    "Uy, Tavimoro tuvo un problema y debe cerrarse. No se envió nada. Detalles en este archivo:",
-    "Oups, Tavimoro a rencontré un souci et doit se fermer. Rien n'a été envoyé. Détails dans ce fichier :",
-    "Ops, o Tavimoro teve um problema e precisa fechar. Nada foi enviado. Detalhes neste arquivo:",
-    "Hoppla, Tavimoro muss wegen eines Fehlers schließen. Nichts wurde gesendet. Details in dieser Datei:",
-};
 
 constexpr std::array FATAL_SIGNALS{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
@@ -85,7 +77,7 @@ std::string panic_text(const std::exception_ptr& failure) {
 }
 
 std::string crash_dialog_text(Lang lang, const std::filesystem::path& log_file) {
-  return std::string(APOLOGIES[static_cast<std::size_t>(lang)]) + "\n\n" + log_file.string();
+  return std::string(tr(lang, TextKey::CrashApology)) + "\n\n" + log_file.string();
 }
 
 void crash_report(std::string_view message) noexcept {
