@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "crash.h"
+#include "log.h"
+
+namespace tavimoro {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+std::vector<std::string> log_lines(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line.substr(std::min<std::size_t>(line.size(), 21)));
+  return lines;
+}
+
+// A data folder of its own with the log installed in it, and no display, so the crash dialog cannot show
+// and falls back to standard error at once. Death tests fork (the default style), so the child writes to
+// the same log.
+class Crash : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "tavimoro-crash-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+    xdg.emplace("XDG_DATA_HOME", dir.c_str());
+    install_file_logger(log_path());
+  }
+  void TearDown() override {
+    install_file_logger({});
+    xdg.reset();
+    fs::remove_all(dir);
+  }
+  fs::path dir;
+  ScopedEnv appdata{"APPDATA", nullptr};
+  ScopedEnv display{"DISPLAY", nullptr};
+  ScopedEnv wayland{"WAYLAND_DISPLAY", nullptr};
+  std::optional<ScopedEnv> xdg;
+};
+
+TEST(PanicText, NamesThePlaceOnlyAPanicKnows) {
+  const unsigned line = __LINE__ + 1;
+  const auto panic = std::make_exception_ptr(Panic("handles out of the photo"));
+  EXPECT_EQ(panic_text(panic), "panic at " __FILE__ ":" + std::to_string(line) + ": handles out of the photo");
+  EXPECT_EQ(panic_text(std::make_exception_ptr(std::out_of_range("vector::at"))), "panic at unknown:0: vector::at");
+  EXPECT_EQ(panic_text(std::make_exception_ptr(42)), "panic at unknown:0: ");
+  EXPECT_EQ(panic_text(nullptr), "panic at unknown:0: terminate called without an active exception");
+}
+
+TEST_F(Crash, LogsTheMessageAndApologisesInTheEnvironmentsLanguage) {
+  struct Case {
+    const char* lang;
+    const char* system_locales;
+    std::string apology;
+  };
+  const Case cases[] = {
+      {"de_DE.UTF-8", "en_US",
+       "Hoppla, Tavimoro muss wegen eines Fehlers schließen. Nichts wurde gesendet. Details in dieser Datei:"},
+      // No language in LANG: the system's interface language decides.
+      {"C", "fr_CA,de",
+       "Oups, Tavimoro a rencontré un souci et doit se fermer. Rien n'a été envoyé. Détails dans ce fichier :"},
+      {"C", "ja_JP",
+       "Oops, Tavimoro hit a snag and needs to close. Nothing was sent anywhere. Details are in this log file:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lang);
+    const ScopedEnv lang("LANG", c.lang);
+    const ScopedEnv locales("SDL_PREFERRED_LOCALES", c.system_locales);
+    ::testing::internal::CaptureStderr();
+    crash_report("window system error: no display");
+    const std::string shown = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(shown, "Tavimoro: " + c.apology + "\n\n" + log_path().string() + "\n");
+    EXPECT_EQ(log_lines(log_path()).back(), "ERROR window system error: no display");
+  }
+}
+
+TEST_F(Crash, AFailingStartedThreadReportsAndEndsAlone) {
+  unsigned line = 0;
+  ::testing::internal::CaptureStderr();
+  std::thread failing = start_thread([&line] {
+    line = __LINE__ + 1;
+    throw Panic("worker failed");
+  });
+  failing.join();
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(log_lines(log_path()).back(),
+            "ERROR panic at " __FILE__ ":" + std::to_string(line) + ": worker failed");
+
+  int result = 0;
+  start_thread([value = std::make_unique<int>(7), &result] { result = *value; }).join();
+  EXPECT_EQ(result, 7);
+  EXPECT_EQ(log_lines(log_path()).size(), 1u);
+}
+
+TEST_F(Crash, AnUncaughtExceptionReportsOnceAndEndsTheProcess) {
+  EXPECT_EXIT(
+      {
+        install_panic_handler();
+        std::thread([] { throw std::runtime_error("out of memory for the photo"); }).join();
+      },
+      ::testing::KilledBySignal(SIGABRT), "");
+  // The abort that ends the process is not a second failure.
+  const std::vector<std::string> expected{"ERROR panic at unknown:0: out of memory for the photo"};
+  EXPECT_EQ(log_lines(log_path()), expected);
+}
+
+TEST_F(Crash, AFatalSignalWritesOneLineAndTakesItsDefaultAction) {
+  for (const int signal_number : {SIGSEGV, SIGFPE, SIGABRT}) {
+    EXPECT_EXIT(
+        {
+          install_panic_handler();
+          std::raise(signal_number);
+        },
+        ::testing::KilledBySignal(signal_number), "");
+  }
+  const std::vector<std::string> expected{"ERROR fatal signal SIGSEGV", "ERROR fatal signal SIGFPE",
+                                          "ERROR fatal signal SIGABRT"};
+  EXPECT_EQ(log_lines(log_path()), expected);
+}
+
+}  // namespace
+}  // namespace tavimoro
