@@ -39,7 +39,13 @@ Grid fit(float page_w, float page_h, float pw, float ph) {
 
 // ---- drawing ----
 
-std::int64_t round_px(float value) { return static_cast<std::int64_t>(std::round(value)); }
+// Nearest integer, halves away from zero; saturated so that no dpi makes the conversion undefined.
+std::int64_t round_px(float value) {
+  constexpr float LIMIT = 1e9f;
+  if (!(value > -LIMIT)) return -static_cast<std::int64_t>(LIMIT);  // NaN too
+  if (value >= LIMIT) return static_cast<std::int64_t>(LIMIT);
+  return static_cast<std::int64_t>(std::round(value));
+}
 
 void fill_rect(RgbImage& image, std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h, RgbColour colour) {
   const std::int64_t x0 = std::max<std::int64_t>(x, 0);

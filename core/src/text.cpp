@@ -159,8 +159,12 @@ char32_t next_code_point(std::string_view text, std::size_t& pos) {
 }
 
 void draw_text(RgbImage& image, float x, float y, float size, std::string_view text, RgbColour colour) {
+  // Also keeps the float-to-integer conversions of the glyph origins defined.
+  constexpr float FAR = 1e8f;
+  if (!(size > 0 && size < FAR && std::fabs(x) < FAR && std::fabs(y) < FAR)) return;
+  if (image.width == 0 || image.height == 0) return;
   const SheetFont font;
-  if (!font || image.width == 0 || image.height == 0) return;
+  if (!font) return;
   const float baseline = y + SHEET_FONT_ASCENDER * size / SHEET_FONT_UNITS_PER_SIZE;
   const float scale = size / SHEET_FONT_UNITS_PER_SIZE;
   std::vector<FT_Vector> points;

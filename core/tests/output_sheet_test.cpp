@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -242,6 +243,18 @@ TEST(RenderSheet, PhotoOfAnotherSizeIsResampledToTheCopySize) {
   const std::uint8_t middle = sheet.row(y + 300)[(x + 300) * 3];
   EXPECT_GT(middle, 30);
   EXPECT_LT(middle, 225);
+}
+
+TEST(RenderSheet, UnusableResolutionsGiveATinySheetInsteadOfAFault) {
+  const SheetLayout layout = layout_sheet(spec("us-passport"), PaperSize::Photo4x6, 2);
+  for (const float dpi : {0.0f, -300.0f, std::nanf("")}) {
+    const RgbImage sheet = render_sheet(layout, gradient(600, 600), dpi, ENGLISH_CAPTION);
+    EXPECT_EQ(sheet.width, 1u);
+    EXPECT_EQ(sheet.height, 1u);
+  }
+  const RgbImage coarse = render_sheet(layout, RgbImage(), 30, ENGLISH_CAPTION);
+  EXPECT_EQ(coarse.width, 120u);
+  EXPECT_EQ(coarse.height, 180u);
 }
 
 TEST(FileNames, DefaultBaseNameKeepsLettersDigitsDashAndUnderscore) {

@@ -78,7 +78,6 @@ TEST(DrawText, PlacesGlyphsFromTheAscenderTopAndBlendsByCoverage) {
     partial = true;
     ASSERT_GT(p[0], INK.r);
     ASSERT_GT(p[2], INK.b);
-    ASSERT_LE(p[0], 255);
   }
   EXPECT_TRUE(solid);
   EXPECT_TRUE(partial);
@@ -98,6 +97,8 @@ TEST(DrawText, ClipsAtTheImageEdges) {
   draw_text(image, -15, -10, 40, "Wg", INK);
   draw_text(image, 25, 12, 40, "Wg", INK);
   draw_text(image, 1e6f, -1e6f, 40, "W", INK);
+  draw_text(image, std::nanf(""), 0, 40, "W", INK);
+  draw_text(image, 0, 0, std::numeric_limits<float>::infinity(), "W", INK);
   EXPECT_GT(extent(image).ink, 0);
   RgbImage empty;
   draw_text(empty, 0, 0, 40, "W", INK);
