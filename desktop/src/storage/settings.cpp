@@ -1,0 +1,287 @@
+#include "storage/settings.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <fstream>
+#include <limits>
+#include <set>
+#include <system_error>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "log.h"
+#include "storage/data_dir.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace tavimoro {
+namespace {
+
+// ordered_json keeps the keys in insertion order, which is the file's required order.
+using Json = nlohmann::ordered_json;
+
+constexpr std::array<std::string_view, 3> THEME_IDS{"System", "Light", "Dark"};
+
+std::unexpected<std::string> fail(std::string text) { return std::unexpected(std::move(text)); }
+
+std::string in_quotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+// Parses the text as JSON, rejecting a key that repeats within one object at any depth: the plain parser
+// would silently keep the last value.
+std::expected<Json, std::string> parse_json(std::string_view bytes) {
+  std::vector<std::set<std::string>> open_objects;
+  std::optional<std::string> duplicate;
+  const Json::parser_callback_t watch_keys = [&](int, Json::parse_event_t event, Json& parsed) {
+    switch (event) {
+      case Json::parse_event_t::object_start:
+        open_objects.emplace_back();
+        break;
+      case Json::parse_event_t::object_end:
+        open_objects.pop_back();
+        break;
+      case Json::parse_event_t::key:
+        if (!open_objects.back().insert(parsed.get<std::string>()).second && !duplicate) {
+          duplicate = parsed.get<std::string>();
+        }
+        break;
+      default:
+        break;
+    }
+    return true;
+  };
+  Json json;
+  try {
+    json = Json::parse(bytes.data(), bytes.data() + bytes.size(), watch_keys);
+  } catch (const Json::parse_error& error) {
+    // what() starts with "[json.exception.parse_error.101] "; the rest is the readable part.
+    const std::string_view message = error.what();
+    const std::size_t tag_end = message.find("] ");
+    return fail(std::string(tag_end == std::string_view::npos ? message : message.substr(tag_end + 2)));
+  }
+  if (duplicate) return fail("duplicate key " + in_quotes(*duplicate));
+  return json;
+}
+
+std::filesystem::path path_from_utf8(const std::string& text) {
+  return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+// Paths in messages as UTF-8; path::string() would throw on Windows for names outside the code page.
+std::string shown(const std::filesystem::path& path) {
+  try {
+    const std::u8string utf8 = path.u8string();
+    return std::string(utf8.begin(), utf8.end());
+  } catch (const std::exception&) {
+    return "(unprintable path)";
+  }
+}
+
+std::string error_text(std::string_view action, const std::filesystem::path& path, int code) {
+  return std::string(action) + " " + shown(path) + ": " + std::system_category().message(code);
+}
+
+#ifdef _WIN32
+
+std::expected<void, std::string> write_file_durably(const std::filesystem::path& file, std::string_view bytes) {
+  const HANDLE handle = ::CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                      nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return fail(error_text("creating", file, static_cast<int>(::GetLastError())));
+  const auto close_with = [&](std::string_view action) -> std::expected<void, std::string> {
+    const DWORD code = ::GetLastError();
+    ::CloseHandle(handle);
+    return fail(error_text(action, file, static_cast<int>(code)));
+  };
+  while (!bytes.empty()) {
+    DWORD written = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+    if (!::WriteFile(handle, bytes.data(), chunk, &written, nullptr)) return close_with("writing");
+    bytes.remove_prefix(written);
+  }
+  if (!::FlushFileBuffers(handle)) return close_with("flushing");
+  if (!::CloseHandle(handle)) return fail(error_text("closing", file, static_cast<int>(::GetLastError())));
+  return {};
+}
+
+std::expected<void, std::string> replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+  // Write-through: the call returns only once the rename itself is on disk.
+  if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return fail(error_text("renaming", from, static_cast<int>(::GetLastError())));
+  }
+  return {};
+}
+
+#else
+
+std::expected<void, std::string> write_file_durably(const std::filesystem::path& file, std::string_view bytes) {
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return fail(error_text("creating", file, errno));
+  const auto close_with = [&](std::string_view action) -> std::expected<void, std::string> {
+    const int code = errno;
+    ::close(fd);
+    return fail(error_text(action, file, code));
+  };
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return close_with("writing");
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  // Without this the rename can reach the disk before the data, and a power loss leaves an empty file.
+  if (::fsync(fd) != 0) return close_with("flushing");
+  if (::close(fd) != 0) return fail(error_text("closing", file, errno));
+  return {};
+}
+
+std::expected<void, std::string> replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return fail(error_text("renaming", from, errno));
+  // Makes the rename itself durable. Best effort: the new file is already in place, and some file
+  // systems refuse to sync a folder.
+  const int folder = ::open(to.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    ::fsync(folder);
+    ::close(folder);
+  }
+  return {};
+}
+
+#endif
+
+std::optional<std::string> read_file(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes;
+  std::array<char, 4096> chunk{};
+  while (in.read(chunk.data(), chunk.size()) || in.gcount() > 0) {
+    bytes.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
+  }
+  // A folder of that name opens but fails on the first read.
+  if (in.bad()) return std::nullopt;
+  return bytes;
+}
+
+std::expected<void, std::string> write_settings(const std::filesystem::path& folder, const Settings& settings) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) return fail("creating " + shown(folder) + ": " + error.message());
+  const auto bytes = serialize_settings(settings);
+  if (!bytes) return fail(bytes.error());
+  const std::filesystem::path temp = folder / SETTINGS_TEMP_NAME;
+  if (auto written = write_file_durably(temp, *bytes); !written) return written;
+  return replace_file(temp, folder / SETTINGS_FILE_NAME);
+}
+
+}  // namespace
+
+std::string_view theme_id(Theme theme) { return THEME_IDS[static_cast<std::size_t>(theme)]; }
+
+std::optional<Theme> theme_from_id(std::string_view id) {
+  for (std::size_t i = 0; i < THEME_IDS.size(); ++i) {
+    if (THEME_IDS[i] == id) return static_cast<Theme>(i);
+  }
+  return std::nullopt;
+}
+
+std::filesystem::path settings_path() { return data_dir() / SETTINGS_FILE_NAME; }
+
+std::expected<Settings, std::string> parse_settings(std::string_view bytes) {
+  const auto json = parse_json(bytes);
+  if (!json) return fail(json.error());
+  if (!json->is_object()) return fail("expected an object at the top level");
+
+  Settings settings;
+  for (const auto& [key, value] : json->items()) {
+    if (key == "schema") {
+      constexpr auto max = std::numeric_limits<std::uint32_t>::max();
+      // -0 reads as a signed zero; every other signed value is negative.
+      const bool fits = value.is_number_unsigned()  ? value.get<std::uint64_t>() <= max
+                        : value.is_number_integer() ? value.get<std::int64_t>() == 0
+                                                    : false;
+      if (!fits) return fail("schema: expected a whole number from 0 to " + std::to_string(max));
+      settings.schema = static_cast<std::uint32_t>(value.get<std::uint64_t>());
+    } else if (key == "lang") {
+      if (value.is_null()) continue;
+      if (!value.is_string()) return fail("lang: expected a language name or null");
+      settings.lang = lang_from_id(value.get_ref<const std::string&>());
+      if (!settings.lang) return fail("lang: unknown language " + in_quotes(value.get_ref<const std::string&>()));
+    } else if (key == "theme") {
+      if (!value.is_string()) return fail("theme: expected \"System\", \"Light\" or \"Dark\"");
+      const auto theme = theme_from_id(value.get_ref<const std::string&>());
+      if (!theme) return fail("theme: unknown look " + in_quotes(value.get_ref<const std::string&>()));
+      settings.theme = *theme;
+    } else if (key == "spec") {
+      if (value.is_null()) continue;
+      if (!value.is_string()) return fail("spec: expected a text or null");
+      settings.spec = value.get<std::string>();
+    } else if (key == "last_dir") {
+      if (value.is_null()) continue;
+      if (!value.is_string()) return fail("last_dir: expected a text or null");
+      settings.last_dir = path_from_utf8(value.get_ref<const std::string&>());
+    }
+  }
+  return settings;
+}
+
+std::expected<std::string, std::string> serialize_settings(const Settings& settings) {
+  Json json;
+  json["schema"] = 1;
+  json["lang"] = settings.lang ? Json(std::string(lang_id(*settings.lang))) : Json(nullptr);
+  json["theme"] = std::string(theme_id(settings.theme));
+  json["spec"] = settings.spec ? Json(*settings.spec) : Json(nullptr);
+  json["last_dir"] = nullptr;
+  if (settings.last_dir) {
+    std::string dir;
+    try {
+      // Throws on Windows for a path that does not convert to UTF-8.
+      const std::u8string utf8 = settings.last_dir->u8string();
+      dir.assign(utf8.begin(), utf8.end());
+      // The writer's own check, so that exactly what it would refuse is reported as this error.
+      (void)Json(dir).dump();
+    } catch (const std::exception&) {
+      return fail("last_dir is not valid Unicode");
+    }
+    json["last_dir"] = std::move(dir);
+  }
+  try {
+    return json.dump(2);
+  } catch (const Json::exception& error) {
+    return fail(error.what());
+  }
+}
+
+Settings load_settings(const std::function<Lang()>& os_language) {
+  return load_settings_from(data_dir(), os_language);
+}
+
+Settings load_settings_from(const std::filesystem::path& folder, const std::function<Lang()>& os_language) {
+  Settings settings;
+  if (const auto bytes = read_file(folder / SETTINGS_FILE_NAME)) {
+    if (auto parsed = parse_settings(*bytes)) {
+      settings = std::move(*parsed);
+    } else {
+      log_warn("settings.json unreadable (" + parsed.error() + "); using defaults");
+    }
+  }
+  if (!settings.lang) settings.lang = detect_lang(os_language);
+  return settings;
+}
+
+std::expected<void, std::string> save_settings(const Settings& settings) {
+  return save_settings_to(data_dir(), settings);
+}
+
+std::expected<void, std::string> save_settings_to(const std::filesystem::path& folder, const Settings& settings) {
+  auto saved = write_settings(folder, settings);
+  if (!saved) log_warn("saving settings: " + saved.error());
+  return saved;
+}
+
+}  // namespace tavimoro

@@ -1,0 +1,344 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "log.h"
+#include "storage/settings.h"
+#include "tavimoro/specs.h"
+
+namespace tavimoro {
+
+// Readable failure messages: the fields as the file would hold them, plus the schema read.
+void PrintTo(const Settings& settings, std::ostream* out) {
+  const auto bytes = serialize_settings(settings);
+  *out << "schema " << settings.schema << " " << (bytes ? *bytes : "(unwritable: " + bytes.error() + ")");
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    set(value);
+  }
+  ~ScopedEnv() { set(old_ ? old_->c_str() : nullptr); }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  void set(const char* value) {
+    if (value != nullptr) {
+      ::setenv(name_, value, 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+std::string read_bytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void write_bytes(const fs::path& file, std::string_view bytes) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A fresh folder per test with the process log pointed into it. LANG=C leaves the language to the
+// operating-system stand-in, which answers German so that a detected language is recognisable.
+class SettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static std::atomic<int> counter{0};
+    folder_ = fs::temp_directory_path() /
+              ("tavimoro-settings-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    log_file_ = folder_ / "test.log";
+    install_file_logger(log_file_);
+  }
+  void TearDown() override {
+    install_file_logger(fs::path());
+    fs::remove_all(folder_);
+  }
+
+  // The messages of the warning lines logged so far, without their time stamp.
+  std::vector<std::string> warnings() const {
+    std::vector<std::string> lines;
+    std::istringstream log(read_bytes(log_file_));
+    for (std::string line; std::getline(log, line);) {
+      const std::size_t at = line.find("Z WARN  ");
+      if (at != std::string::npos) lines.push_back(line.substr(at + 8));
+    }
+    return lines;
+  }
+
+  Settings load() const { return load_settings_from(folder_, [] { return Lang::De; }); }
+  fs::path file() const { return folder_ / "settings.json"; }
+
+  ScopedEnv lang_{"LANG", "C"};
+  fs::path folder_;
+  fs::path log_file_;
+};
+
+Settings defaults_with(Lang lang) {
+  Settings settings;
+  settings.lang = lang;
+  return settings;
+}
+
+TEST_F(SettingsTest, NoFileGivesDefaultsSilentlyAndCreatesNothing) {
+  EXPECT_EQ(load(), defaults_with(Lang::De));
+  EXPECT_FALSE(fs::exists(file()));
+  EXPECT_TRUE(warnings().empty());
+}
+
+TEST_F(SettingsTest, FolderNamedLikeTheFileCountsAsUnreadable) {
+  fs::create_directory(file());
+  EXPECT_EQ(load(), defaults_with(Lang::De));
+  EXPECT_TRUE(warnings().empty());
+}
+
+TEST_F(SettingsTest, LanguageFromTheEnvironmentWhenTheFileHasNone) {
+  const ScopedEnv french("LANG", "fr_CA.UTF-8");
+  write_bytes(file(), R"({"lang": null, "theme": "Light"})");
+  const Settings settings = load();
+  EXPECT_EQ(settings.lang, Lang::Fr);
+  EXPECT_EQ(settings.theme, Theme::Light);
+  EXPECT_TRUE(warnings().empty());
+}
+
+TEST_F(SettingsTest, MalformedFileGivesAllDefaultsAndOneWarning) {
+  struct Case {
+    std::string_view content;
+    std::string_view warning;
+  };
+  const Case cases[] = {
+      {R"({"lang": "Es", "theme": "Blue"})", R"(settings.json unreadable (theme: unknown look "Blue"); using defaults)"},
+      {R"({"theme": "Dark", "lang": "en"})", R"(settings.json unreadable (lang: unknown language "en"); using defaults)"},
+      {R"({"theme": "Dark", "theme": "Dark"})", R"(settings.json unreadable (duplicate key "theme"); using defaults)"},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content);
+    log_file_ = folder_ / ("case" + std::to_string(round++) + ".log");
+    install_file_logger(log_file_);
+    write_bytes(file(), c.content);
+    EXPECT_EQ(load(), defaults_with(Lang::De));
+    EXPECT_EQ(warnings(), std::vector<std::string>{std::string(c.warning)});
+  }
+}
+
+TEST_F(SettingsTest, SyntaxErrorWarningCarriesTheParserMessage) {
+  write_bytes(file(), "{\"lang\": \"Es\"");
+  EXPECT_EQ(load(), defaults_with(Lang::De));
+  const auto lines = warnings();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(lines[0].starts_with("settings.json unreadable (parse error at line 1")) << lines[0];
+  EXPECT_TRUE(lines[0].ends_with("); using defaults")) << lines[0];
+}
+
+TEST_F(SettingsTest, UnknownSpecIdIsKeptAsStoredAndTheFileUntouched) {
+  const std::string content = R"({"spec": "xx-none"})";
+  write_bytes(file(), content);
+  const Settings settings = load();
+  EXPECT_EQ(settings.spec, "xx-none");
+  EXPECT_EQ(resolve_spec(settings.spec).id, "us-passport");
+  EXPECT_EQ(read_bytes(file()), content);
+  EXPECT_TRUE(warnings().empty());
+}
+
+TEST(ParseSettings, AcceptsEveryKeyInAnyOrderAndSkipsUnknownOnes) {
+  struct Case {
+    std::string_view content;
+    Settings expected;
+  };
+  Settings full;
+  full.schema = 7;
+  full.lang = Lang::Pt;
+  full.theme = Theme::Dark;
+  full.spec = "uk-passport";
+  full.last_dir = fs::path("C:\\Users\\Zoë");
+  Settings window_and_light;
+  window_and_light.theme = Theme::Light;
+  Settings nested_same_names;
+  nested_same_names.spec = "";
+  const Case cases[] = {
+      {"{}", Settings{}},
+      {" \n{ }\n\t", Settings{}},
+      {R"({"last_dir": "C:\\Users\\Zoë", "spec": "uk-passport", "theme": "Dark", "lang": "Pt", "schema": 7})", full},
+      {R"({"window": 3, "theme": "Light"})", window_and_light},
+      {R"({"lang": null, "spec": null, "last_dir": null})", Settings{}},
+      {R"({"schema": -0})", Settings{}},
+      // The same key in different objects, or at different depths, is not a duplicate.
+      {R"({"spec": "", "x": {"spec": 1, "y": [{"a": 1}, {"a": 2}]}})", nested_same_names},
+  };
+  for (const Case& c : cases) {
+    const auto parsed = parse_settings(c.content);
+    ASSERT_TRUE(parsed.has_value()) << c.content << ": " << parsed.error();
+    EXPECT_EQ(*parsed, c.expected) << c.content;
+  }
+  EXPECT_EQ(parse_settings(R"({"schema": 4294967295})")->schema, 4294967295u);
+}
+
+TEST(ParseSettings, RejectsMalformedContent) {
+  const std::string_view cases[] = {
+      "",
+      "  \n\t ",
+      "{\"theme\": \"Dark\"",
+      "{} x",
+      "{}{}",
+      "[]",
+      "null",
+      R"({"lang": "Fr", "lang": "Fr"})",
+      R"({"x": {"a": 1, "a": 2}})",
+      R"({"x": [1, {"deep": {"k": 0, "k": 0}}]})",
+      R"({"theme": "Blue"})",
+      R"({"theme": "dark"})",
+      R"({"theme": null})",
+      R"({"lang": "en"})",
+      R"({"lang": "EN"})",
+      R"({"lang": 0})",
+      R"({"schema": "1"})",
+      R"({"schema": -1})",
+      R"({"schema": 1.0})",
+      R"({"schema": 4294967296})",
+      R"({"spec": 5})",
+      R"({"last_dir": true})",
+      R"({"last_dir": ["/home"]})",
+      "{\"spec\": \"\xff\"}",
+      R"({"spec": "\ud800"})",
+      "{\"theme\": \"Dark\",}",
+  };
+  for (std::string_view content : cases) {
+    const auto parsed = parse_settings(content);
+    EXPECT_FALSE(parsed.has_value()) << content;
+    if (!parsed) {
+      EXPECT_FALSE(parsed.error().empty()) << content;
+    }
+  }
+}
+
+const std::string ENGLISH_DEFAULTS =
+    "{\n"
+    "  \"schema\": 1,\n"
+    "  \"lang\": \"En\",\n"
+    "  \"theme\": \"System\",\n"
+    "  \"spec\": \"us-passport\",\n"
+    "  \"last_dir\": null\n"
+    "}";
+
+Settings english_defaults() {
+  Settings settings;
+  settings.lang = Lang::En;
+  settings.spec = "us-passport";
+  return settings;
+}
+
+TEST_F(SettingsTest, WritesTheExactFileShape) {
+  Settings settings = english_defaults();
+  ASSERT_TRUE(save_settings_to(folder_, settings));
+  EXPECT_EQ(read_bytes(file()), ENGLISH_DEFAULTS);
+
+  settings.theme = Theme::Dark;
+  ASSERT_TRUE(save_settings_to(folder_, settings));
+  EXPECT_EQ(read_bytes(file()),
+            "{\n  \"schema\": 1,\n  \"lang\": \"En\",\n  \"theme\": \"Dark\",\n  \"spec\": \"us-passport\",\n"
+            "  \"last_dir\": null\n}");
+
+  // Backslashes doubled, other text as UTF-8; schema is always written as 1.
+  settings.schema = 0;
+  settings.lang = Lang::Es;
+  settings.spec.reset();
+  settings.last_dir = fs::path("C:\\Users\\Zoë \"x\"");
+  ASSERT_TRUE(save_settings_to(folder_, settings));
+  EXPECT_EQ(read_bytes(file()),
+            "{\n  \"schema\": 1,\n  \"lang\": \"Es\",\n  \"theme\": \"Dark\",\n  \"spec\": null,\n"
+            "  \"last_dir\": \"C:\\\\Users\\\\Zoë \\\"x\\\"\"\n}");
+  EXPECT_FALSE(fs::exists(folder_ / "settings.json.tmp"));
+  EXPECT_TRUE(warnings().empty());
+}
+
+TEST_F(SettingsTest, SavedSettingsLoadBackUnchanged) {
+  Settings settings;
+  settings.schema = 1;
+  settings.lang = Lang::Fr;
+  settings.theme = Theme::Light;
+  settings.spec = "cn-visa";
+  settings.last_dir = folder_ / "Photos d'été";
+  const fs::path nested = folder_ / "a" / "b";
+  ASSERT_TRUE(save_settings_to(nested, settings));
+  EXPECT_EQ(load_settings_from(nested, [] { return Lang::En; }), settings);
+}
+
+TEST_F(SettingsTest, LeftoverTemporaryFileIsOverwritten) {
+  write_bytes(folder_ / "settings.json.tmp", std::string(10000, 'x'));
+  ASSERT_TRUE(save_settings_to(folder_, english_defaults()));
+  EXPECT_EQ(read_bytes(file()), ENGLISH_DEFAULTS);
+  EXPECT_FALSE(fs::exists(folder_ / "settings.json.tmp"));
+}
+
+// Root ignores permissions, so the temporary file is blocked by a folder of its name instead.
+TEST_F(SettingsTest, FailedSaveKeepsTheOldFileAndLogsOneWarning) {
+  write_bytes(file(), ENGLISH_DEFAULTS);
+  fs::create_directory(folder_ / "settings.json.tmp");
+  Settings settings = english_defaults();
+  settings.theme = Theme::Dark;
+  const auto saved = save_settings_to(folder_, settings);
+  ASSERT_FALSE(saved.has_value());
+  EXPECT_NE(saved.error().find("settings.json.tmp"), std::string::npos) << saved.error();
+  EXPECT_EQ(read_bytes(file()), ENGLISH_DEFAULTS);
+  EXPECT_EQ(warnings(), std::vector<std::string>{"saving settings: " + saved.error()});
+}
+
+TEST_F(SettingsTest, FolderThatCannotBeCreatedFailsTheSave) {
+  write_bytes(folder_ / "blocker", "");
+  const auto saved = save_settings_to(folder_ / "blocker" / "inner", english_defaults());
+  ASSERT_FALSE(saved.has_value());
+  EXPECT_EQ(warnings(), std::vector<std::string>{"saving settings: " + saved.error()});
+}
+
+TEST_F(SettingsTest, FolderThatIsNotUnicodeFailsTheSave) {
+  write_bytes(file(), ENGLISH_DEFAULTS);
+  Settings settings = english_defaults();
+  settings.last_dir = fs::path("/home/\xff\xfe");
+  const auto saved = save_settings_to(folder_, settings);
+  ASSERT_FALSE(saved.has_value());
+  EXPECT_EQ(saved.error(), "last_dir is not valid Unicode");
+  EXPECT_EQ(read_bytes(file()), ENGLISH_DEFAULTS);
+  EXPECT_EQ(warnings(), std::vector<std::string>{"saving settings: last_dir is not valid Unicode"});
+}
+
+TEST_F(SettingsTest, DefaultFolderFollowsTheDataFolderRule) {
+  const ScopedEnv no_appdata("APPDATA", nullptr);
+  {
+    const ScopedEnv xdg("XDG_DATA_HOME", "/data");
+    EXPECT_EQ(settings_path(), fs::path("/data/Brennwick/Tavimoro/settings.json"));
+  }
+  const ScopedEnv xdg("XDG_DATA_HOME", folder_.c_str());
+  Settings settings = english_defaults();
+  settings.schema = 1;
+  settings.theme = Theme::Light;
+  ASSERT_TRUE(save_settings(settings));
+  EXPECT_TRUE(fs::is_regular_file(folder_ / "Brennwick" / "Tavimoro" / "settings.json"));
+  EXPECT_EQ(load_settings([] { return Lang::De; }), settings);
+}
+
+}  // namespace
+}  // namespace tavimoro
