@@ -99,9 +99,10 @@ TEST(Resample, ExtrapolatesTheLastColumnAndKeepsTheLowEightBits) {
   axis_taps(2, x_taps);
   axis_taps(2, y_taps);
   std::array<std::uint8_t, 8> out{};
-  resample_rows(rising.data(), 2, x_taps, y_taps, out.data(), 0, 2);
+  std::vector<double> rows;
+  resample_rows(rising.data(), 2, x_taps, y_taps, out.data(), 0, 2, rows);
   EXPECT_EQ(out, (std::array<std::uint8_t, 8>{0, 100, 200, 44, 0, 100, 200, 44}));
-  resample_rows(falling.data(), 2, x_taps, y_taps, out.data(), 0, 2);
+  resample_rows(falling.data(), 2, x_taps, y_taps, out.data(), 0, 2, rows);
   EXPECT_EQ(out, (std::array<std::uint8_t, 8>{200, 100, 0, 156, 200, 100, 0, 156}));
   EXPECT_EQ(wrap_to_byte(-25.3), 231);
   EXPECT_EQ(wrap_to_byte(382.5), 126);

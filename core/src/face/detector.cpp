@@ -174,7 +174,8 @@ void Run::build_levels() {
     if (levels_[k].has_windows()) split_rows(k, levels_[k].height, ROWS_PER_TASK, tasks);
   }
   const auto width = static_cast<std::int32_t>(image_.width);
-  pool_.run(tasks.size(), [&](std::size_t t, unsigned) {
+  std::vector<std::vector<double>> rows(pool_.size());
+  pool_.run(tasks.size(), [&](std::size_t t, unsigned worker) {
     const RowTask& task = tasks[t];
     const Level& level = levels_[task.level];
     std::uint8_t* out = pixels_.data() + level.pixels;
@@ -184,7 +185,8 @@ void Run::build_levels() {
                   image_.pixels.data() + static_cast<std::size_t>(task.begin) * row,
                   static_cast<std::size_t>(task.end - task.begin) * row);
     } else {
-      resample_rows(image_.pixels.data(), width, level.x_taps, level.y_taps, out, task.begin, task.end);
+      resample_rows(image_.pixels.data(), width, level.x_taps, level.y_taps, out, task.begin, task.end,
+                    rows[worker]);
     }
   });
 
@@ -217,6 +219,7 @@ std::vector<std::vector<Candidate>> Run::views(std::int32_t min_face, float fact
   const std::size_t view_count = model_.views.size();
   std::vector<std::vector<Proposal>> found(tasks.size());
   std::vector<std::vector<float>> scores(pool_.size(), std::vector<float>(view_count));
+  std::vector<std::vector<float>> firsts(pool_.size(), std::vector<float>(view_count));
   std::vector<std::vector<char>> accepted(pool_.size(), std::vector<char>(view_count));
   pool_.run(tasks.size(), [&](std::size_t t, unsigned worker) {
     const RowTask& task = tasks[t];
@@ -224,6 +227,7 @@ std::vector<std::vector<Candidate>> Run::views(std::int32_t min_face, float fact
     const std::uint8_t* pixels = pixels_.data() + level.pixels;
     const std::uint8_t* codes = codes_.data() + level.codes;
     std::vector<float>& score = scores[worker];
+    std::vector<float>& first = firsts[worker];
     std::vector<char>& accept = accepted[worker];
     const auto side = static_cast<std::int32_t>(static_cast<double>(static_cast<float>(WINDOW_SIDE) / level.scale) + 0.5);
     for (std::int32_t row = task.begin; row < task.end; ++row) {
@@ -231,9 +235,14 @@ std::vector<std::vector<Candidate>> Run::views(std::int32_t min_face, float fact
       for (std::int32_t x = 0; x <= level.width - WINDOW_SIDE; x += step_x) {
         const std::uint8_t* window = codes + static_cast<std::size_t>(y) * static_cast<std::size_t>(level.code_width()) +
                                      static_cast<std::size_t>(x);
+        if (view_count == 3) {
+          lab_first_groups(level.views.data(), window, first.data());
+        } else {
+          for (std::size_t v = 0; v < view_count; ++v) first[v] = lab_first_group(level.views[v], window);
+        }
         bool any = false;
         for (std::size_t v = 0; v < view_count; ++v) {
-          accept[v] = lab_score(level.views[v], window, score[v]);
+          accept[v] = lab_score(level.views[v], window, score[v], first[v]);
           any = any || accept[v];
         }
         if (!any) continue;

@@ -20,18 +20,46 @@ struct LabView {
 };
 
 // The sequential single-precision score of the window whose top-left code is at `window`, or false
-// when a group of ten ends below its threshold ("less than": a tie survives).
-inline bool lab_score(const LabView& view, const std::uint8_t* window, float& score) {
+// when a group of ten ends below its threshold ("less than": a tie survives). `first` is the sum
+// of the first group when the caller has already added it up.
+inline bool lab_score(const LabView& view, const std::uint8_t* window, float& score, float first) {
   const LabStage& stage = *view.stage;
   const float* weights = stage.weights.data();
-  float s = 0.0f;
+  float s = first;
   const std::size_t n = stage.size();
   for (std::size_t i = 0; i < n; i += LAB_GROUP) {
-    for (std::size_t k = i; k < i + LAB_GROUP; ++k) s += weights[k * LAB_CODES + window[view.offsets[k]]];
+    if (i > 0) {
+      for (std::size_t k = i; k < i + LAB_GROUP; ++k) s += weights[k * LAB_CODES + window[view.offsets[k]]];
+    }
     if (s < stage.thresholds[i + LAB_GROUP - 1]) return false;
   }
   score = s;
   return true;
+}
+
+// The first group's sum of one view.
+inline float lab_first_group(const LabView& view, const std::uint8_t* window) {
+  const float* weights = view.stage->weights.data();
+  float s = 0.0f;
+  for (std::size_t k = 0; k < LAB_GROUP; ++k) s += weights[k * LAB_CODES + window[view.offsets[k]]];
+  return s;
+}
+
+// The first groups of three views at once: every window needs them, and three independent sums
+// keep the adder busy where one sum waits on each addition.
+inline void lab_first_groups(const LabView* views, const std::uint8_t* window, float* sums) {
+  const float* w0 = views[0].stage->weights.data();
+  const float* w1 = views[1].stage->weights.data();
+  const float* w2 = views[2].stage->weights.data();
+  float s0 = 0.0f, s1 = 0.0f, s2 = 0.0f;
+  for (std::size_t k = 0; k < LAB_GROUP; ++k) {
+    s0 += w0[k * LAB_CODES + window[views[0].offsets[k]]];
+    s1 += w1[k * LAB_CODES + window[views[1].offsets[k]]];
+    s2 += w2[k * LAB_CODES + window[views[2].offsets[k]]];
+  }
+  sums[0] = s0;
+  sums[1] = s1;
+  sums[2] = s2;
 }
 
 // The contrast gate: the window's standard deviation, rounded to float from this exact double

@@ -3,10 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define TAVIMORO_FACE_SSE2 1
-#endif
+#include "face/simd.h"
 
 namespace tavimoro::face {
 namespace {
@@ -53,6 +50,40 @@ float dot_lanes(const float* a, const float* b, std::int32_t n) {
 #endif
 }
 
+namespace {
+
+// Four neurons' dot products side by side: each keeps its own lanes and order, and the four
+// independent chains of additions overlap instead of each waiting on its previous sum.
+void dot_lanes_4(const float* a, const float* w, std::int32_t n, float* out) {
+#ifdef TAVIMORO_FACE_SSE2
+  const std::int32_t chunks = lane_chunks(n);
+  const float* w0 = w;
+  const float* w1 = w0 + n;
+  const float* w2 = w1 + n;
+  const float* w3 = w2 + n;
+  __m128 l0 = _mm_setzero_ps(), l1 = _mm_setzero_ps(), l2 = _mm_setzero_ps(), l3 = _mm_setzero_ps();
+  for (std::int32_t c = 0; c < chunks; ++c) {
+    const __m128 x = _mm_loadu_ps(a + 4 * c);
+    l0 = _mm_add_ps(l0, _mm_mul_ps(x, _mm_loadu_ps(w0 + 4 * c)));
+    l1 = _mm_add_ps(l1, _mm_mul_ps(x, _mm_loadu_ps(w1 + 4 * c)));
+    l2 = _mm_add_ps(l2, _mm_mul_ps(x, _mm_loadu_ps(w2 + 4 * c)));
+    l3 = _mm_add_ps(l3, _mm_mul_ps(x, _mm_loadu_ps(w3 + 4 * c)));
+  }
+  alignas(16) float lanes[4][4];
+  _mm_store_ps(lanes[0], l0);
+  _mm_store_ps(lanes[1], l1);
+  _mm_store_ps(lanes[2], l2);
+  _mm_store_ps(lanes[3], l3);
+  const float* rows[4] = {w0, w1, w2, w3};
+  for (int j = 0; j < 4; ++j)
+    out[j] = finish(lanes[j][0], lanes[j][1], lanes[j][2], lanes[j][3], a, rows[j], 4 * chunks, n);
+#else
+  for (std::int32_t j = 0; j < 4; ++j) out[j] = dot_lanes_scalar(a, w + static_cast<std::ptrdiff_t>(j) * n, n);
+#endif
+}
+
+}  // namespace
+
 std::array<float, MLP_OUTPUTS> run_mlp(const MlpStage& stage, std::span<const float> input, MlpScratch& scratch) {
   const float* in = input.data();
   std::vector<float>* out = &scratch.a;
@@ -61,13 +92,19 @@ std::array<float, MLP_OUTPUTS> run_mlp(const MlpStage& stage, std::span<const fl
   for (std::size_t k = 0; k <= last; ++k) {
     const MlpLayer& layer = stage.layers[k];
     out->resize(static_cast<std::size_t>(layer.outputs));
-    for (std::int32_t j = 0; j < layer.outputs; ++j) {
-      const float* w = layer.weights.data() + static_cast<std::size_t>(j) * static_cast<std::size_t>(layer.inputs);
-      const float z = dot_lanes(in, w, layer.inputs) + layer.bias[static_cast<std::size_t>(j)];
+    float* z = out->data();
+    const auto row = [&](std::int32_t j) {
+      return layer.weights.data() + static_cast<std::size_t>(j) * static_cast<std::size_t>(layer.inputs);
+    };
+    std::int32_t j = 0;
+    for (; j + 4 <= layer.outputs; j += 4) dot_lanes_4(in, row(j), layer.inputs, z + j);
+    for (; j < layer.outputs; ++j) z[j] = dot_lanes(in, row(j), layer.inputs);
+    for (std::size_t i = 0; i < out->size(); ++i) {
+      const float v = z[i] + layer.bias[i];
       // Written as a comparison so that a NaN (from a wrapped feature norm) becomes 0.
-      (*out)[static_cast<std::size_t>(j)] = k == last ? logistic(z) : (z > 0.0f ? z : 0.0f);
+      z[i] = k == last ? logistic(v) : (v > 0.0f ? v : 0.0f);
     }
-    in = out->data();
+    in = z;
     out = out == &scratch.a ? &scratch.b : &scratch.a;
   }
   std::copy_n(in, MLP_OUTPUTS, result.begin());

@@ -16,18 +16,34 @@ void axis_taps(std::int32_t source_size, std::span<AxisTaps> taps) {
 
 void resample_rows(const std::uint8_t* source, std::int32_t sw, std::span<const AxisTaps> x_taps,
                    std::span<const AxisTaps> y_taps, std::uint8_t* destination, std::int32_t row_begin,
-                   std::int32_t row_end) {
+                   std::int32_t row_end, std::vector<double>& rows) {
   const std::size_t dw = x_taps.size();
-  for (std::int32_t y = row_begin; y < row_end; ++y) {
-    const AxisTaps& ty = y_taps[static_cast<std::size_t>(y)];
-    const std::uint8_t* upper = source + static_cast<std::size_t>(ty.first) * static_cast<std::size_t>(sw);
-    const std::uint8_t* lower = upper + sw;
-    std::uint8_t* out = destination + static_cast<std::size_t>(y) * dw;
+  rows.resize(2 * dw);
+  double* upper = rows.data();
+  double* lower = upper + dw;
+  // Interpolating a source row once for every output row that reads it does the same double
+  // operations in the same order as blending four pixels per output pixel.
+  auto interpolate = [&](std::int32_t row, double* out) {
+    const std::uint8_t* p = source + static_cast<std::size_t>(row) * static_cast<std::size_t>(sw);
     for (std::size_t x = 0; x < dw; ++x) {
       const AxisTaps& tx = x_taps[x];
       const auto c = static_cast<std::size_t>(tx.first);
-      out[x] = blend(tx, ty, upper[c], upper[c + 1], lower[c], lower[c + 1]);
+      out[x] = tx.near * p[c] + tx.far * p[c + 1];
     }
+  };
+  std::int32_t upper_row = -2;
+  for (std::int32_t y = row_begin; y < row_end; ++y) {
+    const AxisTaps& ty = y_taps[static_cast<std::size_t>(y)];
+    if (ty.first == upper_row + 1) {
+      std::swap(upper, lower);
+      interpolate(ty.first + 1, lower);
+    } else if (ty.first != upper_row) {
+      interpolate(ty.first, upper);
+      interpolate(ty.first + 1, lower);
+    }
+    upper_row = ty.first;
+    std::uint8_t* out = destination + static_cast<std::size_t>(y) * dw;
+    for (std::size_t x = 0; x < dw; ++x) out[x] = wrap_to_byte(ty.near * upper[x] + ty.far * lower[x]);
   }
 }
 

@@ -4,6 +4,7 @@
 // precision, ratio times index, truncation instead of rounding, and the low 8 bits of the result.
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace tavimoro::face {
 
@@ -30,9 +31,10 @@ inline std::uint8_t blend(const AxisTaps& tx, const AxisTaps& ty, double p00, do
 }
 
 // Resamples source (sw x sh, at least 2 x 2) into destination rows [row_begin, row_end) of a dw-wide
-// image, given the taps of both axes. Rows are independent, so callers may split them up.
+// image, given the taps of both axes. Rows are independent, so callers may split them up. rows is
+// scratch for two interpolated source rows, grown as needed.
 void resample_rows(const std::uint8_t* source, std::int32_t sw, std::span<const AxisTaps> x_taps,
                    std::span<const AxisTaps> y_taps, std::uint8_t* destination, std::int32_t row_begin,
-                   std::int32_t row_end);
+                   std::int32_t row_end, std::vector<double>& rows);
 
 }  // namespace tavimoro::face

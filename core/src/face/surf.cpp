@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "face/resample.h"
+#include "face/simd.h"
 
 namespace tavimoro::face {
 namespace {
@@ -39,20 +40,15 @@ constexpr std::array<Patch, PATCH_COUNT> PATCHES = make_patches();
 static_assert(PATCHES[41].x == 16 && PATCHES[41].w == 16 && PATCHES[41].h == 24);
 static_assert(PATCHES[55].y == 16 && PATCHES[55].w == 36 && PATCHES[55].h == 24);
 
-// Gradient at i along one axis of 40 samples: central difference, doubled one-sided at the ends.
-template <class At>
-std::int32_t gradient(std::int32_t i, At at) {
-  if (i == 0) return 2 * (at(1) - at(0));
-  if (i == WINDOW_SIDE - 1) return 2 * (at(WINDOW_SIDE - 1) - at(WINDOW_SIDE - 2));
-  return at(i + 1) - at(i - 1);
-}
-
 }  // namespace
 
 void extract_window(const std::uint8_t* image, std::int32_t width, std::int32_t height, const Box& box,
                     WindowPixels& window) {
+  // Whether the box's columns and rows lie inside the image, so that the reads need no checks.
+  const bool inside = box.x >= 0 && box.y >= 0 && std::int64_t{box.x} + box.w <= width &&
+                      std::int64_t{box.y} + box.h <= height;
   auto pixel = [&](std::int64_t x, std::int64_t y) -> std::uint8_t {
-    if (x < 0 || y < 0 || x >= width || y >= height) return 0;
+    if (!inside && (x < 0 || y < 0 || x >= width || y >= height)) return 0;
     return image[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
   };
   if (box.w == WINDOW_SIDE) {
@@ -63,42 +59,88 @@ void extract_window(const std::uint8_t* image, std::int32_t width, std::int32_t 
   }
   std::array<AxisTaps, WINDOW_SIDE> taps;
   axis_taps(box.w, taps);
-  for (std::int32_t y = 0; y < WINDOW_SIDE; ++y) {
-    const AxisTaps& ty = taps[static_cast<std::size_t>(y)];
-    const std::int64_t row = std::int64_t{box.y} + ty.first;
-    for (std::int32_t x = 0; x < WINDOW_SIDE; ++x) {
-      const AxisTaps& tx = taps[static_cast<std::size_t>(x)];
+  // Each output row blends two interpolated source rows. Interpolating a source row once for all
+  // output rows that use it does the same double operations in the same order as blending four
+  // pixels per output pixel, so the bytes are identical.
+  std::array<double, WINDOW_SIDE> upper{}, lower{};
+  std::int32_t upper_row = -2;
+  auto interpolate = [&](std::int32_t row, std::array<double, WINDOW_SIDE>& out) {
+    const std::int64_t y = std::int64_t{box.y} + row;
+    for (std::size_t x = 0; x < WINDOW_SIDE; ++x) {
+      const AxisTaps& tx = taps[x];
       const std::int64_t column = std::int64_t{box.x} + tx.first;
-      window[static_cast<std::size_t>(y * WINDOW_SIDE + x)] =
-          blend(tx, ty, pixel(column, row), pixel(column + 1, row), pixel(column, row + 1), pixel(column + 1, row + 1));
+      out[x] = tx.near * pixel(column, y) + tx.far * pixel(column + 1, y);
     }
+  };
+  for (std::size_t y = 0; y < WINDOW_SIDE; ++y) {
+    const AxisTaps& ty = taps[y];
+    if (ty.first == upper_row + 1) {
+      std::swap(upper, lower);
+      interpolate(ty.first + 1, lower);
+    } else if (ty.first != upper_row) {
+      interpolate(ty.first, upper);
+      interpolate(ty.first + 1, lower);
+    }
+    upper_row = ty.first;
+    std::uint8_t* out = window.data() + y * WINDOW_SIDE;
+    for (std::size_t x = 0; x < WINDOW_SIDE; ++x) out[x] = wrap_to_byte(ty.near * upper[x] + ty.far * lower[x]);
   }
 }
 
 void WindowFeatures::compute(const WindowPixels& window) {
-  auto q = [&](std::int32_t x, std::int32_t y) -> std::int32_t {
-    return window[static_cast<std::size_t>(y * WINDOW_SIDE + x)];
-  };
+  std::array<std::int32_t, WINDOW_SIDE> gx, gy;
   std::fill_n(integral_.begin(), SIDE * CHANNELS, 0);
   for (std::int32_t y = 0; y < WINDOW_SIDE; ++y) {
-    std::int32_t* above = integral_.data() + static_cast<std::size_t>(y * SIDE * CHANNELS);
-    std::int32_t* row = above + SIDE * CHANNELS;
-    std::array<std::int32_t, CHANNELS> running{};
+    const std::uint8_t* q = window.data() + y * WINDOW_SIDE;
+    // Central differences, doubled one-sided ones at the borders.
+    const std::uint8_t* up = y == 0 ? q : q - WINDOW_SIDE;
+    const std::uint8_t* down = y == WINDOW_SIDE - 1 ? q : q + WINDOW_SIDE;
+    const std::int32_t y_scale = (y == 0 || y == WINDOW_SIDE - 1) ? 2 : 1;
+    for (std::size_t x = 0; x < WINDOW_SIDE; ++x) gy[x] = y_scale * (down[x] - up[x]);
+    gx[0] = 2 * (q[1] - q[0]);
+    for (std::size_t x = 1; x + 1 < WINDOW_SIDE; ++x) gx[x] = q[x + 1] - q[x - 1];
+    gx[WINDOW_SIDE - 1] = 2 * (q[WINDOW_SIDE - 1] - q[WINDOW_SIDE - 2]);
+
+    const std::int32_t* above = integral_.data() + static_cast<std::size_t>(y * SIDE * CHANNELS);
+    std::int32_t* row = integral_.data() + static_cast<std::size_t>((y + 1) * SIDE * CHANNELS);
     std::fill_n(row, CHANNELS, 0);
-    for (std::int32_t x = 0; x < WINDOW_SIDE; ++x) {
-      const std::int32_t gx = gradient(x, [&](std::int32_t i) { return q(i, y); });
-      const std::int32_t gy = gradient(y, [&](std::int32_t i) { return q(x, i); });
-      const std::int32_t ax = std::abs(gx);
-      const std::int32_t ay = std::abs(gy);
+#ifdef TAVIMORO_FACE_SSE2
+    // Channels 0-3 are (gx, |gx|, gx, |gx|) kept where gy >= 0, >= 0, < 0, < 0; channels 4-7 the
+    // same with the roles of gx and gy swapped.
+    const __m128i first_half = _mm_set_epi32(0, 0, -1, -1);
+    __m128i run_x = _mm_setzero_si128(), run_y = _mm_setzero_si128();
+    for (std::size_t x = 0; x < WINDOW_SIDE; ++x) {
+      const __m128i vx = _mm_set1_epi32(gx[x]);
+      const __m128i vy = _mm_set1_epi32(gy[x]);
+      const __m128i sx = _mm_srai_epi32(vx, 31);
+      const __m128i sy = _mm_srai_epi32(vy, 31);
+      const __m128i ax = _mm_sub_epi32(_mm_xor_si128(vx, sx), sx);
+      const __m128i ay = _mm_sub_epi32(_mm_xor_si128(vy, sy), sy);
+      const __m128i cx = _mm_and_si128(_mm_unpacklo_epi32(vx, ax), _mm_xor_si128(sy, first_half));
+      const __m128i cy = _mm_and_si128(_mm_unpacklo_epi32(vy, ay), _mm_xor_si128(sx, first_half));
+      run_x = _mm_add_epi32(run_x, cx);
+      run_y = _mm_add_epi32(run_y, cy);
+      const std::size_t at = (x + 1) * CHANNELS;
+      const __m128i above_x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + at));
+      const __m128i above_y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + at + 4));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(row + at), _mm_add_epi32(above_x, run_x));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(row + at + 4), _mm_add_epi32(above_y, run_y));
+    }
+#else
+    std::array<std::int32_t, CHANNELS> running{};
+    for (std::size_t x = 0; x < WINDOW_SIDE; ++x) {
+      const std::int32_t vx = gx[x], vy = gy[x];
+      const std::int32_t ax = std::abs(vx), ay = std::abs(vy);
       const std::array<std::int32_t, CHANNELS> channels{
-          gy >= 0 ? gx : 0, gy >= 0 ? ax : 0, gy < 0 ? gx : 0, gy < 0 ? ax : 0,
-          gx >= 0 ? gy : 0, gx >= 0 ? ay : 0, gx < 0 ? gy : 0, gx < 0 ? ay : 0};
-      const std::size_t at = static_cast<std::size_t>((x + 1) * CHANNELS);
-      for (int c = 0; c < CHANNELS; ++c) {
-        running[static_cast<std::size_t>(c)] += channels[static_cast<std::size_t>(c)];
-        row[at + static_cast<std::size_t>(c)] = above[at + static_cast<std::size_t>(c)] + running[static_cast<std::size_t>(c)];
+          vy >= 0 ? vx : 0, vy >= 0 ? ax : 0, vy < 0 ? vx : 0, vy < 0 ? ax : 0,
+          vx >= 0 ? vy : 0, vx >= 0 ? ay : 0, vx < 0 ? vy : 0, vx < 0 ? ay : 0};
+      const std::size_t at = (x + 1) * CHANNELS;
+      for (std::size_t c = 0; c < CHANNELS; ++c) {
+        running[c] += channels[c];
+        row[at + c] = above[at + c] + running[c];
       }
     }
+#endif
   }
 }
 
