@@ -1,12 +1,30 @@
 #include "tavimoro/geom.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <limits>
+#include <mutex>
+#include <span>
+#include <stop_token>
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#endif
+
+// The per-sample helpers must inline into the pixel loops; GCC otherwise keeps some as calls.
+#if defined(__GNUC__)
+#define TAVIMORO_HOT [[gnu::always_inline]] inline
+#else
+#define TAVIMORO_HOT inline
+#endif
 
 namespace tavimoro {
 namespace {
@@ -27,85 +45,366 @@ float distance(Point a, Point b) {
 constexpr float ONE_SAMPLE[][2] = {{0.5f, 0.5f}};
 constexpr float FOUR_SAMPLES[][2] = {{0.25f, 0.25f}, {0.75f, 0.25f}, {0.25f, 0.75f}, {0.75f, 0.75f}};
 constexpr float SUPERSAMPLE_ABOVE = 1.6f;
-constexpr std::size_t MAX_SAMPLES = 4;
 
-// Rows below this per thread cost more to start than they save.
-constexpr std::uint32_t MIN_ROWS_PER_THREAD = 24;
 constexpr unsigned MAX_THREADS = 8;
+// Several bands per thread even out threads that start late or run on a busy core.
+constexpr unsigned BANDS_PER_THREAD = 4;
+constexpr std::uint32_t MIN_BAND_ROWS = 8;
+// Pixels between the one being drawn and the one whose source rows are prefetched.
+constexpr std::uint32_t PREFETCH_AHEAD = 12;
 
-// Everything a band of rows needs; the per-column and per-row halves of each sample position are
-// tabulated once, with exactly the operations and order of origin + u * right + v * down.
-struct Sampler {
-  const RgbImage& source;
-  std::size_t samples;
-  // Per column and offset: origin + u * right. Per row and offset: v * down.
-  std::vector<float> column_x, column_y;
-  std::vector<float> row_x, row_y;
-  float source_width;
-  float source_height;
+// The source as the sampler reads it.
+struct Source {
+  const std::uint8_t* pixels;
+  std::size_t size;
+  std::size_t stride;
+  std::int64_t max_x;
+  std::int64_t max_y;
+  float width;
+  float height;
 };
 
-std::uint64_t render_rows(const Sampler& sampler, RgbImage& out, std::uint32_t first_row, std::uint32_t end_row) {
-  const RgbImage& src = sampler.source;
-  const std::int64_t max_x = std::int64_t{src.width} - 1;
-  const std::int64_t max_y = std::int64_t{src.height} - 1;
-  const std::size_t stride = std::size_t{src.width} * 3;
-  const std::uint8_t* pixels = src.pixels.data();
-  const std::size_t n = sampler.samples;
-  const float count = static_cast<float>(n);
-  std::uint64_t outside_pixels = 0;
+// Per channel: top = p00 + (p10 - p00) * tx, bottom likewise, value = top + (bottom - top) * ty.
+// The SSE2 form keeps the three channels in lanes of one register; each lane performs exactly the
+// single-precision operations of the scalar form, so both give identical bytes.
+#if defined(__SSE2__) || defined(_M_X64)
+#define TAVIMORO_GEOM_SSE2 1
+using Channels = __m128;
 
-  for (std::uint32_t y = first_row; y < end_row; ++y) {
+TAVIMORO_HOT Channels zero_channels() { return _mm_setzero_ps(); }
+TAVIMORO_HOT Channels white_channels() { return _mm_set1_ps(255.0f); }
+TAVIMORO_HOT Channels add(Channels a, Channels b) { return _mm_add_ps(a, b); }
+
+// Three byte loads: a wider load could run past the end of the last pixel.
+TAVIMORO_HOT Channels load_pixel(const std::uint8_t* p) {
+  const int packed = p[0] | (p[1] << 8) | (p[2] << 16);
+  const __m128i zero = _mm_setzero_si128();
+  return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(packed), zero), zero));
+}
+
+// Two neighbouring pixels from one eight-byte load; the caller makes sure all eight bytes exist.
+TAVIMORO_HOT void load_pair(const std::uint8_t* p, Channels& left, Channels& right) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i words = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+  left = _mm_cvtepi32_ps(_mm_unpacklo_epi16(words, zero));
+  right = _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_srli_si128(words, 6), zero));
+}
+
+TAVIMORO_HOT Channels bilinear(const Source& src, std::int64_t ix, std::int64_t iy, float tx, float ty) {
+  const std::size_t row0 = static_cast<std::size_t>(std::clamp<std::int64_t>(iy, 0, src.max_y)) * src.stride;
+  const std::size_t row1 = static_cast<std::size_t>(std::clamp<std::int64_t>(iy + 1, 0, src.max_y)) * src.stride;
+  Channels p00, p10, p01, p11;
+  if (ix >= 0 && ix < src.max_x && row1 + static_cast<std::size_t>(ix) * 3 + 8 <= src.size) {
+    const auto x0 = static_cast<std::size_t>(ix) * 3;
+    load_pair(src.pixels + row0 + x0, p00, p10);
+    load_pair(src.pixels + row1 + x0, p01, p11);
+  } else {
+    const std::size_t x0 = static_cast<std::size_t>(std::clamp<std::int64_t>(ix, 0, src.max_x)) * 3;
+    const std::size_t x1 = static_cast<std::size_t>(std::clamp<std::int64_t>(ix + 1, 0, src.max_x)) * 3;
+    p00 = load_pixel(src.pixels + row0 + x0);
+    p10 = load_pixel(src.pixels + row0 + x1);
+    p01 = load_pixel(src.pixels + row1 + x0);
+    p11 = load_pixel(src.pixels + row1 + x1);
+  }
+  const __m128 wx = _mm_set1_ps(tx);
+  const __m128 top = _mm_add_ps(p00, _mm_mul_ps(_mm_sub_ps(p10, p00), wx));
+  const __m128 bottom = _mm_add_ps(p01, _mm_mul_ps(_mm_sub_ps(p11, p01), wx));
+  return _mm_add_ps(top, _mm_mul_ps(_mm_sub_ps(bottom, top), _mm_set1_ps(ty)));
+}
+
+// The mean, clamped to 0..255 and rounded half away from zero. Clamping before rounding gives the
+// same bytes as after, and for a value that is not negative rounding is its whole part plus one
+// when its fraction (exact in floats) is at least a half.
+TAVIMORO_HOT void store_mean(Channels sum, float count, std::uint8_t* out) {
+  const __m128 mean =
+      _mm_min_ps(_mm_max_ps(_mm_div_ps(sum, _mm_set1_ps(count)), _mm_setzero_ps()), _mm_set1_ps(255.0f));
+  const __m128i whole = _mm_cvttps_epi32(mean);
+  const __m128 fraction = _mm_sub_ps(mean, _mm_cvtepi32_ps(whole));
+  const __m128i rounded = _mm_sub_epi32(whole, _mm_castps_si128(_mm_cmpge_ps(fraction, _mm_set1_ps(0.5f))));
+  const __m128i words = _mm_packs_epi32(rounded, rounded);
+  const int bytes = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
+  out[0] = static_cast<std::uint8_t>(bytes);
+  out[1] = static_cast<std::uint8_t>(bytes >> 8);
+  out[2] = static_cast<std::uint8_t>(bytes >> 16);
+}
+#else
+struct Channels {
+  float v[3];
+};
+
+TAVIMORO_HOT Channels zero_channels() { return {{0.0f, 0.0f, 0.0f}}; }
+TAVIMORO_HOT Channels white_channels() { return {{255.0f, 255.0f, 255.0f}}; }
+TAVIMORO_HOT Channels add(Channels a, Channels b) { return {{a.v[0] + b.v[0], a.v[1] + b.v[1], a.v[2] + b.v[2]}}; }
+
+TAVIMORO_HOT Channels bilinear(const Source& src, std::int64_t ix, std::int64_t iy, float tx, float ty) {
+  const std::size_t row0 = static_cast<std::size_t>(std::clamp<std::int64_t>(iy, 0, src.max_y)) * src.stride;
+  const std::size_t row1 = static_cast<std::size_t>(std::clamp<std::int64_t>(iy + 1, 0, src.max_y)) * src.stride;
+  const std::size_t x0 = static_cast<std::size_t>(std::clamp<std::int64_t>(ix, 0, src.max_x)) * 3;
+  const std::size_t x1 = static_cast<std::size_t>(std::clamp<std::int64_t>(ix + 1, 0, src.max_x)) * 3;
+  Channels value;
+  for (std::size_t c = 0; c < 3; ++c) {
+    const float p00 = src.pixels[row0 + x0 + c];
+    const float p10 = src.pixels[row0 + x1 + c];
+    const float p01 = src.pixels[row1 + x0 + c];
+    const float p11 = src.pixels[row1 + x1 + c];
+    const float top = p00 + (p10 - p00) * tx;
+    const float bottom = p01 + (p11 - p01) * tx;
+    value.v[c] = top + (bottom - top) * ty;
+  }
+  return value;
+}
+
+TAVIMORO_HOT void store_mean(Channels sum, float count, std::uint8_t* out) {
+  for (std::size_t c = 0; c < 3; ++c) {
+    out[c] = static_cast<std::uint8_t>(std::clamp(std::round(sum.v[c] / count), 0.0f, 255.0f));
+  }
+}
+#endif
+
+// Written as "not inside" so that a NaN position is white rather than an index.
+TAVIMORO_HOT bool outside(const Source& src, float sx, float sy) {
+  return !(sx >= 0.0f && sy >= 0.0f && sx <= src.width && sy <= src.height);
+}
+
+// One sample at source point (sx, sy), known to be inside.
+TAVIMORO_HOT Channels sample(const Source& src, float sx, float sy) {
+  const float px = sx - 0.5f;
+  const float py = sy - 0.5f;
+  // floor over [-0.5, size]: truncation, one step down for a negative fraction.
+  auto ix = static_cast<std::int64_t>(px);
+  if (static_cast<float>(ix) > px) --ix;
+  auto iy = static_cast<std::int64_t>(py);
+  if (static_cast<float>(iy) > py) --iy;
+  return bilinear(src, ix, iy, px - static_cast<float>(ix), py - static_cast<float>(iy));
+}
+
+// The sample positions, split into the part that depends on the column and the part that depends
+// on the row: s = (origin + u * right) + v * down, the operations and order of the formula, with
+// each half computed once.
+struct SampleTable {
+  std::size_t samples;
+  std::vector<float> column_x, column_y;  // origin + u * right, per column and offset
+  std::vector<float> row_x, row_y;        // v * down, per row and offset
+};
+
+SampleTable sample_table(const CropFrame& f, std::span<const float[2]> offsets) {
+  const std::size_t n = offsets.size();
+  SampleTable table{n, {}, {}, {}, {}};
+  table.column_x.resize(std::size_t{f.out_width} * n);
+  table.column_y.resize(std::size_t{f.out_width} * n);
+  table.row_x.resize(std::size_t{f.out_height} * n);
+  table.row_y.resize(std::size_t{f.out_height} * n);
+  for (std::uint32_t x = 0; x < f.out_width; ++x) {
+    for (std::size_t s = 0; s < n; ++s) {
+      const float u = (static_cast<float>(x) + offsets[s][0]) * f.scale;
+      table.column_x[x * n + s] = f.origin.x + u * f.right.x;
+      table.column_y[x * n + s] = f.origin.y + u * f.right.y;
+    }
+  }
+  for (std::uint32_t y = 0; y < f.out_height; ++y) {
+    for (std::size_t s = 0; s < n; ++s) {
+      const float v = (static_cast<float>(y) + offsets[s][1]) * f.scale;
+      table.row_x[y * n + s] = v * f.down.x;
+      table.row_y[y * n + s] = v * f.down.y;
+    }
+  }
+  return table;
+}
+
+#if TAVIMORO_GEOM_SSE2
+// Asks for the source rows under a pixel further along the row: the rows of the first and last
+// sample. Reduced photos read four source rows per finished row that the hardware alone fetches
+// too late. Only a hint: the address is rounded loosely and never changes a result.
+TAVIMORO_HOT void prefetch_pixel(const Source& src, const SampleTable& table, std::uint32_t x, std::uint32_t y) {
+  for (const std::size_t s : {std::size_t{0}, std::size_t{3}}) {
+    const float sx = table.column_x[std::size_t{x} * 4 + s] + table.row_x[std::size_t{y} * 4 + s];
+    const float sy = table.column_y[std::size_t{x} * 4 + s] + table.row_y[std::size_t{y} * 4 + s];
+    if (outside(src, sx, sy)) continue;
+    const std::int64_t below = std::min(static_cast<std::int64_t>(sy), src.max_y);
+    const std::size_t at = static_cast<std::size_t>(std::max<std::int64_t>(below - 1, 0)) * src.stride +
+                           static_cast<std::size_t>(sx) * 3;
+    _mm_prefetch(reinterpret_cast<const char*>(src.pixels + at), _MM_HINT_T0);
+    if (at + src.stride < src.size) _mm_prefetch(reinterpret_cast<const char*>(src.pixels + at + src.stride), _MM_HINT_T0);
+  }
+}
+
+// Four samples per pixel with their positions, inside tests and floors done side by side; each
+// lane computes what the scalar code computes. Needs source sides below 2^31 for the 32-bit floor.
+std::uint64_t render_rows_four(const Source& src, const SampleTable& table, RgbImage& out, std::uint32_t first,
+                               std::uint32_t end) {
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 half = _mm_set1_ps(0.5f);
+  const __m128 width = _mm_set1_ps(src.width);
+  const __m128 height = _mm_set1_ps(src.height);
+  std::uint64_t outside_pixels = 0;
+  alignas(16) std::int32_t ix[4];
+  alignas(16) std::int32_t iy[4];
+  alignas(16) float tx[4];
+  alignas(16) float ty[4];
+  for (std::uint32_t y = first; y < end; ++y) {
     std::uint8_t* row = out.row(y);
-    const float* row_x = sampler.row_x.data() + std::size_t{y} * n;
-    const float* row_y = sampler.row_y.data() + std::size_t{y} * n;
+    const __m128 row_x = _mm_loadu_ps(table.row_x.data() + std::size_t{y} * 4);
+    const __m128 row_y = _mm_loadu_ps(table.row_y.data() + std::size_t{y} * 4);
     for (std::uint32_t x = 0; x < out.width; ++x) {
-      const float* column_x = sampler.column_x.data() + std::size_t{x} * n;
-      const float* column_y = sampler.column_y.data() + std::size_t{x} * n;
-      float sum[3] = {0.0f, 0.0f, 0.0f};
-      std::size_t outside = 0;
-      for (std::size_t s = 0; s < n; ++s) {
-        const float sx = column_x[s] + row_x[s];
-        const float sy = column_y[s] + row_y[s];
-        // Written as "not inside" so that a NaN position is white rather than an index.
-        if (!(sx >= 0.0f && sy >= 0.0f && sx <= sampler.source_width && sy <= sampler.source_height)) {
-          sum[0] += 255.0f;
-          sum[1] += 255.0f;
-          sum[2] += 255.0f;
-          ++outside;
-          continue;
-        }
-        const float px = sx - 0.5f;
-        const float py = sy - 0.5f;
-        // floor for the range [-0.5, size]: truncation, one step down for negative fractions.
-        auto ix = static_cast<std::int64_t>(px);
-        if (static_cast<float>(ix) > px) --ix;
-        auto iy = static_cast<std::int64_t>(py);
-        if (static_cast<float>(iy) > py) --iy;
-        const float tx = px - static_cast<float>(ix);
-        const float ty = py - static_cast<float>(iy);
-        const std::size_t x0 = static_cast<std::size_t>(std::clamp<std::int64_t>(ix, 0, max_x)) * 3;
-        const std::size_t x1 = static_cast<std::size_t>(std::clamp<std::int64_t>(ix + 1, 0, max_x)) * 3;
-        const std::uint8_t* r0 = pixels + static_cast<std::size_t>(std::clamp<std::int64_t>(iy, 0, max_y)) * stride;
-        const std::uint8_t* r1 = pixels + static_cast<std::size_t>(std::clamp<std::int64_t>(iy + 1, 0, max_y)) * stride;
-        for (std::size_t c = 0; c < 3; ++c) {
-          const float p00 = r0[x0 + c];
-          const float p10 = r0[x1 + c];
-          const float p01 = r1[x0 + c];
-          const float p11 = r1[x1 + c];
-          const float top = p00 + (p10 - p00) * tx;
-          const float bottom = p01 + (p11 - p01) * tx;
-          sum[c] += top + (bottom - top) * ty;
+      if (x + PREFETCH_AHEAD < out.width) prefetch_pixel(src, table, x + PREFETCH_AHEAD, y);
+      const __m128 sx = _mm_add_ps(_mm_loadu_ps(table.column_x.data() + std::size_t{x} * 4), row_x);
+      const __m128 sy = _mm_add_ps(_mm_loadu_ps(table.column_y.data() + std::size_t{x} * 4), row_y);
+      const __m128 inside = _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(sx, zero), _mm_cmpge_ps(sy, zero)),
+                                       _mm_and_ps(_mm_cmple_ps(sx, width), _mm_cmple_ps(sy, height)));
+      const int inside_lanes = _mm_movemask_ps(inside);
+      const __m128 px = _mm_sub_ps(sx, half);
+      const __m128 py = _mm_sub_ps(sy, half);
+      // Lanes outside may hold anything here; they are never read.
+      __m128i fx = _mm_cvttps_epi32(px);
+      fx = _mm_add_epi32(fx, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(fx), px)));
+      __m128i fy = _mm_cvttps_epi32(py);
+      fy = _mm_add_epi32(fy, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(fy), py)));
+      _mm_store_si128(reinterpret_cast<__m128i*>(ix), fx);
+      _mm_store_si128(reinterpret_cast<__m128i*>(iy), fy);
+      _mm_store_ps(tx, _mm_sub_ps(px, _mm_cvtepi32_ps(fx)));
+      _mm_store_ps(ty, _mm_sub_ps(py, _mm_cvtepi32_ps(fy)));
+      Channels sum = zero_channels();
+      int outside_samples = 0;
+      for (int s = 0; s < 4; ++s) {
+        if (inside_lanes & (1 << s)) {
+          sum = add(sum, bilinear(src, ix[s], iy[s], tx[s], ty[s]));
+        } else {
+          sum = add(sum, white_channels());
+          ++outside_samples;
         }
       }
-      for (std::size_t c = 0; c < 3; ++c) {
-        row[std::size_t{x} * 3 + c] = static_cast<std::uint8_t>(std::clamp(std::round(sum[c] / count), 0.0f, 255.0f));
-      }
-      if (2 * outside > n) ++outside_pixels;
+      store_mean(sum, 4.0f, row + std::size_t{x} * 3);
+      if (outside_samples >= 3) ++outside_pixels;
     }
   }
   return outside_pixels;
 }
+#endif
+
+std::uint64_t render_rows(const Source& src, const SampleTable& table, RgbImage& out, std::uint32_t first,
+                          std::uint32_t end) {
+  const std::size_t n = table.samples;
+#if TAVIMORO_GEOM_SSE2
+  if (n == 4 && src.max_x < (std::int64_t{1} << 30) && src.max_y < (std::int64_t{1} << 30)) {
+    return render_rows_four(src, table, out, first, end);
+  }
+#endif
+  const auto count = static_cast<float>(n);
+  std::uint64_t outside_pixels = 0;
+  for (std::uint32_t y = first; y < end; ++y) {
+    std::uint8_t* row = out.row(y);
+    const float* row_x = table.row_x.data() + std::size_t{y} * n;
+    const float* row_y = table.row_y.data() + std::size_t{y} * n;
+    for (std::uint32_t x = 0; x < out.width; ++x) {
+      const float* column_x = table.column_x.data() + std::size_t{x} * n;
+      const float* column_y = table.column_y.data() + std::size_t{x} * n;
+      Channels sum = zero_channels();
+      std::size_t outside_samples = 0;
+      for (std::size_t s = 0; s < n; ++s) {
+        const float sx = column_x[s] + row_x[s];
+        const float sy = column_y[s] + row_y[s];
+        if (outside(src, sx, sy)) {
+          sum = add(sum, white_channels());
+          ++outside_samples;
+        } else {
+          sum = add(sum, sample(src, sx, sy));
+        }
+      }
+      store_mean(sum, count, row + std::size_t{x} * 3);
+      // Mostly outside: one sample of one, three or four of four.
+      if (2 * outside_samples > n) ++outside_pixels;
+    }
+  }
+  return outside_pixels;
+}
+
+// A few long-lived helper threads for the row bands. Starting threads for every render costs
+// more than a preview render itself on some systems. One render uses them at a time; another
+// render arriving meanwhile runs on its own thread, with the same result.
+class BandWorkers {
+ public:
+  static BandWorkers& shared() {
+    static BandWorkers workers;
+    return workers;
+  }
+
+  // Calls job(band) once for every band in [0, bands), on the calling thread and up to
+  // helpers further threads.
+  void run(unsigned helpers, unsigned bands, const std::function<void(unsigned)>& job) {
+    std::unique_lock use(in_use_, std::try_to_lock);
+    if (use) helpers = std::min(helpers, start_helpers(helpers));
+    if (!use || helpers == 0) {
+      for (unsigned band = 0; band < bands; ++band) job(band);
+      return;
+    }
+    {
+      std::lock_guard lock(mutex_);
+      job_ = &job;
+      bands_ = bands;
+      next_band_.store(0);
+      wanted_ = helpers;
+      open_ = true;
+      ++generation_;
+    }
+    wake_.notify_all();
+    drain(job, bands);
+    // Helpers that have not woken yet are not waited for; those inside a band finish it.
+    std::unique_lock lock(mutex_);
+    open_ = false;
+    done_.wait(lock, [this] { return working_ == 0; });
+    job_ = nullptr;
+  }
+
+ private:
+  BandWorkers() = default;
+
+  // Returns how many helpers exist, starting missing ones; a system out of threads gets fewer.
+  unsigned start_helpers(unsigned wanted) {
+    try {
+      while (threads_.size() < wanted) {
+        const auto index = static_cast<unsigned>(threads_.size());
+        threads_.emplace_back([this, index](std::stop_token stop) { serve(stop, index); });
+      }
+    } catch (const std::system_error&) {
+    }
+    return static_cast<unsigned>(threads_.size());
+  }
+
+  void drain(const std::function<void(unsigned)>& job, unsigned bands) {
+    for (unsigned band = next_band_.fetch_add(1); band < bands; band = next_band_.fetch_add(1)) job(band);
+  }
+
+  void serve(std::stop_token stop, unsigned index) {
+    std::uint64_t seen = 0;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      if (!wake_.wait(lock, stop, [&] { return generation_ != seen; })) return;
+      seen = generation_;
+      if (!open_ || index >= wanted_) continue;
+      ++working_;
+      const std::function<void(unsigned)>& job = *job_;
+      const unsigned bands = bands_;
+      lock.unlock();
+      drain(job, bands);
+      lock.lock();
+      if (--working_ == 0) done_.notify_one();
+    }
+  }
+
+  std::mutex in_use_;
+  std::mutex mutex_;
+  std::condition_variable_any wake_;
+  std::condition_variable_any done_;
+  const std::function<void(unsigned)>* job_ = nullptr;
+  unsigned bands_ = 0;
+  unsigned wanted_ = 0;
+  unsigned working_ = 0;  // helpers inside drain
+  bool open_ = false;     // helpers may still join the current job
+  std::uint64_t generation_ = 0;
+  std::atomic<unsigned> next_band_{0};
+  // Last, so the threads are stopped and joined before anything they use goes away.
+  std::vector<std::jthread> threads_;
+};
 
 }  // namespace
 
@@ -181,53 +480,33 @@ FinishedPhoto render_finished(const RgbImage& source, const PhotoSpec& spec, Hea
 
   // Exactly 1.6 still takes one sample.
   const bool supersample = f.scale > SUPERSAMPLE_ABOVE;
-  const float(*offsets)[2] = supersample ? FOUR_SAMPLES : ONE_SAMPLE;
-  const std::size_t n = supersample ? 4 : 1;
-  static_assert(std::size(FOUR_SAMPLES) == MAX_SAMPLES);
-
-  Sampler sampler{source, n, {}, {}, {}, {}, static_cast<float>(source.width), static_cast<float>(source.height)};
-  sampler.column_x.resize(std::size_t{f.out_width} * n);
-  sampler.column_y.resize(std::size_t{f.out_width} * n);
-  sampler.row_x.resize(std::size_t{f.out_height} * n);
-  sampler.row_y.resize(std::size_t{f.out_height} * n);
-  for (std::uint32_t x = 0; x < f.out_width; ++x) {
-    for (std::size_t s = 0; s < n; ++s) {
-      const float u = (static_cast<float>(x) + offsets[s][0]) * f.scale;
-      sampler.column_x[std::size_t{x} * n + s] = f.origin.x + u * f.right.x;
-      sampler.column_y[std::size_t{x} * n + s] = f.origin.y + u * f.right.y;
-    }
-  }
-  for (std::uint32_t y = 0; y < f.out_height; ++y) {
-    for (std::size_t s = 0; s < n; ++s) {
-      const float v = (static_cast<float>(y) + offsets[s][1]) * f.scale;
-      sampler.row_x[std::size_t{y} * n + s] = v * f.down.x;
-      sampler.row_y[std::size_t{y} * n + s] = v * f.down.y;
-    }
-  }
+  const SampleTable table =
+      supersample ? sample_table(f, FOUR_SAMPLES) : sample_table(f, ONE_SAMPLE);
+  const Source src{source.pixels.data(),
+                   source.pixels.size(),
+                   std::size_t{source.width} * 3,
+                   std::int64_t{source.width} - 1,
+                   std::int64_t{source.height} - 1,
+                   static_cast<float>(source.width),
+                   static_cast<float>(source.height)};
 
   if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, MAX_THREADS);
-  threads = std::clamp(std::min(threads, f.out_height / MIN_ROWS_PER_THREAD), 1u, f.out_height);
+  const std::uint32_t rows = f.out_height;
+  const auto bands = static_cast<unsigned>(
+      std::clamp<std::uint64_t>(std::min<std::uint64_t>(std::uint64_t{threads} * BANDS_PER_THREAD, rows / MIN_BAND_ROWS),
+                                1, rows));
+  threads = std::min(threads, bands);
 
-  // Bands are independent and each pixel is computed the same way in any band, so the image does
-  // not depend on the thread count; only the integer outside counts are combined.
-  std::vector<std::uint64_t> outside(threads, 0);
-  const auto band = [&](unsigned i) {
-    const auto first = static_cast<std::uint32_t>(std::uint64_t{f.out_height} * i / threads);
-    const auto end = static_cast<std::uint32_t>(std::uint64_t{f.out_height} * (i + 1) / threads);
-    outside[i] = render_rows(sampler, result.image, first, end);
+  // Every pixel is computed the same way whichever thread draws its band, so the image does not
+  // depend on the thread count; only the integer outside counts are combined.
+  std::vector<std::uint64_t> outside(bands, 0);
+  const std::function<void(unsigned)> band = [&](unsigned i) {
+    const auto first = static_cast<std::uint32_t>(std::uint64_t{rows} * i / bands);
+    const auto end = static_cast<std::uint32_t>(std::uint64_t{rows} * (i + 1) / bands);
+    outside[i] = render_rows(src, table, result.image, first, end);
   };
-  {
-    std::vector<std::jthread> workers;
-    workers.reserve(threads - 1);
-    unsigned started = 1;
-    try {
-      for (; started < threads; ++started) workers.emplace_back(band, started);
-    } catch (const std::system_error&) {
-      // No thread to be had: the bands that found none are drawn here instead.
-    }
-    for (unsigned i = started; i < threads; ++i) band(i);
-    band(0);
-  }
+  BandWorkers::shared().run(threads - 1, bands, band);
+
   std::uint64_t outside_pixels = 0;
   for (std::uint64_t count : outside) outside_pixels += count;
   const std::uint64_t total = std::uint64_t{f.out_width} * f.out_height;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -301,6 +302,96 @@ TEST(RenderFinished, BilinearSampleBetweenFourPixels) {
   const float top = 100.0f + (200.0f - 100.0f) * 0.25f;
   const float bottom = 0.0f + (40.0f - 0.0f) * 0.25f;
   EXPECT_EQ(photo.image.row(10)[25 * 3], static_cast<int>(std::round(top + (bottom - top) * ty)));
+}
+
+// The render written straight from its definition, one sample at a time, for comparing the
+// optimised render against bit for bit.
+RgbImage render_by_definition(const RgbImage& src, const CropFrame& f, std::uint64_t& outside_pixels) {
+  const float one[][2] = {{0.5f, 0.5f}};
+  const float four[][2] = {{0.25f, 0.25f}, {0.75f, 0.25f}, {0.25f, 0.75f}, {0.75f, 0.75f}};
+  const bool supersample = f.scale > 1.6f;
+  const float(*offsets)[2] = supersample ? four : one;
+  const int n = supersample ? 4 : 1;
+  const auto w = static_cast<float>(src.width);
+  const auto h = static_cast<float>(src.height);
+  const auto at = [&](int x, int y, int c) {
+    x = std::clamp(x, 0, static_cast<int>(src.width) - 1);
+    y = std::clamp(y, 0, static_cast<int>(src.height) - 1);
+    return static_cast<float>(src.row(static_cast<std::uint32_t>(y))[x * 3 + c]);
+  };
+  RgbImage out(f.out_width, f.out_height);
+  outside_pixels = 0;
+  for (std::uint32_t y = 0; y < f.out_height; ++y) {
+    for (std::uint32_t x = 0; x < f.out_width; ++x) {
+      float sum[3] = {0, 0, 0};
+      int outside = 0;
+      for (int i = 0; i < n; ++i) {
+        const float u = (static_cast<float>(x) + offsets[i][0]) * f.scale;
+        const float v = (static_cast<float>(y) + offsets[i][1]) * f.scale;
+        const float sx = f.origin.x + u * f.right.x + v * f.down.x;
+        const float sy = f.origin.y + u * f.right.y + v * f.down.y;
+        if (sx < 0 || sy < 0 || sx > w || sy > h) {
+          for (float& s : sum) s += 255.0f;
+          ++outside;
+          continue;
+        }
+        const float fx0 = std::floor(sx - 0.5f);
+        const float fy0 = std::floor(sy - 0.5f);
+        const float tx = (sx - 0.5f) - fx0;
+        const float ty = (sy - 0.5f) - fy0;
+        const int x0 = static_cast<int>(fx0);
+        const int y0 = static_cast<int>(fy0);
+        for (int c = 0; c < 3; ++c) {
+          const float top = at(x0, y0, c) + (at(x0 + 1, y0, c) - at(x0, y0, c)) * tx;
+          const float bottom = at(x0, y0 + 1, c) + (at(x0 + 1, y0 + 1, c) - at(x0, y0 + 1, c)) * tx;
+          sum[c] += top + (bottom - top) * ty;
+        }
+      }
+      for (int c = 0; c < 3; ++c) {
+        out.row(y)[x * 3 + c] =
+            static_cast<std::uint8_t>(std::clamp(std::round(sum[c] / static_cast<float>(n)), 0.0f, 255.0f));
+      }
+      if (2 * outside > n) ++outside_pixels;
+    }
+  }
+  return out;
+}
+
+RgbImage noise(std::uint32_t w, std::uint32_t h, std::uint32_t seed) {
+  RgbImage image(w, h);
+  for (std::uint8_t& v : image.pixels) {
+    seed = seed * 1664525u + 1013904223u;
+    v = static_cast<std::uint8_t>(seed >> 24);
+  }
+  return image;
+}
+
+TEST(RenderFinished, EverySampleFollowsTheDefinitionBitForBit) {
+  struct Case {
+    const char* what;
+    std::uint32_t width, height;
+    std::string_view spec;
+    HeadMarks marks;
+    float dpi;
+  };
+  const Case cases[] = {
+      {"one sample, upright", 700, 600, "us-passport", {{350, 120}, {350, 420}}, CHECK_DPI},
+      {"four samples, tilted, past two edges", 900, 700, "uk-passport", {{260, 60}, {160, 700}}, CHECK_DPI},
+      {"four samples, past every edge", 200, 260, "cn-visa", {{100, 15}, {90, 250}}, PREVIEW_DPI},
+      {"upside down", 640, 480, "ca-passport", {{300, 400}, {330, 80}}, PREVIEW_DPI},
+      {"crop covering a tiny photo", 3, 2, "eu-schengen", {{1.5f, 0}, {1.5f, 2}}, PREVIEW_DPI},
+      {"one column", 1, 300, "id-2x2", {{0.5f, 20}, {0.5f, 280}}, PREVIEW_DPI},
+  };
+  for (const Case& c : cases) {
+    const RgbImage source = noise(c.width, c.height, c.width * 7919u + c.height);
+    const FinishedPhoto photo = render_finished(source, spec(c.spec), c.marks, c.dpi);
+    std::uint64_t outside = 0;
+    const RgbImage expected = render_by_definition(source, photo.frame, outside);
+    EXPECT_EQ(photo.image.pixels, expected.pixels) << c.what;
+    EXPECT_EQ(photo.outside_fraction,
+              static_cast<float>(outside) / static_cast<float>(expected.pixels.size() / 3))
+        << c.what;
+  }
 }
 
 TEST(RenderFinished, ResultDoesNotDependOnTheThreadCount) {
