@@ -88,6 +88,7 @@ std::expected<void, std::string> run_event_loop(const WindowGeometry& geometry, 
   WindowSystem system;
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) return std::unexpected(sdl_error("no video device"));
   system.sdl = true;
+  if (!platform::has_real_display()) return std::unexpected(std::string("no display to show the window on"));
 
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);

@@ -13,6 +13,10 @@ namespace tavimoro::platform {
 // before the first window-system call.
 void prepare_window_system();
 
+// Whether the started video subsystem shows windows to anyone. Without a display SDL falls back to an
+// offscreen driver, whose window nobody would see; that counts only when SDL_VIDEODRIVER asks for it.
+bool has_real_display();
+
 // The user's interface language as the system reports it; En for one we do not speak or none at all.
 Lang os_language();
 

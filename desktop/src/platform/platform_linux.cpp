@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "platform/platform.h"
 
@@ -12,6 +13,15 @@ void prepare_window_system() {
   // The application id becomes the X11 window class and the Wayland app id; a value the user set wins.
   ::setenv("SDL_VIDEO_X11_WMCLASS", "Brennwick.Tavimoro", 0);
   ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", "Brennwick.Tavimoro", 0);
+}
+
+bool has_real_display() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr) return false;
+  const std::string_view name(driver);
+  if (name != "offscreen" && name != "dummy") return true;
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  return asked != nullptr && *asked != '\0';
 }
 
 Lang os_language() {
@@ -29,14 +39,16 @@ Screen primary_screen() {
   // The queries need the video subsystem; leave it as it was found.
   const bool was_running = SDL_WasInit(SDL_INIT_VIDEO) != 0;
   if (!was_running && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return screen;
-  SDL_Rect bounds{};
-  if (SDL_GetDisplayUsableBounds(0, &bounds) == 0) {
-    screen.work_area = WorkArea{bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h};
-  }
-  // Fails under Xvfb and wherever the server reports no physical size.
-  float horizontal_dpi = 0;
-  if (SDL_GetDisplayDPI(0, nullptr, &horizontal_dpi, nullptr) == 0 && horizontal_dpi > 0) {
-    screen.dpi = horizontal_dpi;
+  if (has_real_display()) {
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayUsableBounds(0, &bounds) == 0) {
+      screen.work_area = WorkArea{bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h};
+    }
+    // Fails under Xvfb and wherever the server reports no physical size.
+    float horizontal_dpi = 0;
+    if (SDL_GetDisplayDPI(0, nullptr, &horizontal_dpi, nullptr) == 0 && horizontal_dpi > 0) {
+      screen.dpi = horizontal_dpi;
+    }
   }
   if (!was_running) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return screen;
