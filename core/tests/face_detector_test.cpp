@@ -55,6 +55,42 @@ TEST(FaceDetector, FindsExactlyTheReferenceFacesOnEveryFixture) {
   }
 }
 
+TEST(FaceDetector, FindsNothingWhereNoWindowFitsOrTheImageIsInconsistent) {
+  GrayImage inconsistent(64, 64);
+  inconsistent.pixels.resize(100);
+  GrayImage flat(300, 200);
+  std::fill(flat.pixels.begin(), flat.pixels.end(), std::uint8_t{90});  // fails the contrast gate
+  GrayImage stripes(300, 200);
+  for (std::size_t i = 0; i < stripes.pixels.size(); ++i) stripes.pixels[i] = (i / 3) % 2 ? 250 : 5;
+  const GrayImage images[] = {GrayImage(), GrayImage(1, 1), GrayImage(2, 2), GrayImage(1, 500), GrayImage(39, 39),
+                              inconsistent, flat, stripes};
+  const Detector detector = application_detector(20, 2);
+  for (const GrayImage& image : images) {
+    EXPECT_TRUE(detector.detect(image).empty()) << image.width << " x " << image.height;
+  }
+  // A minimum face larger than the shorter side leaves no pyramid level at all.
+  StageCounts counts;
+  EXPECT_TRUE(application_detector(201, 1).detect(flat, counts).empty());
+  EXPECT_EQ(counts.levels, 0u);
+}
+
+TEST(FaceDetector, KeepsItsSettingsWhenGivenValuesOutOfRange) {
+  Detector detector = application_detector(20, 1);
+  EXPECT_FALSE(detector.set_min_face_size(19));
+  EXPECT_FALSE(detector.set_score_threshold(-0.5f));
+  EXPECT_FALSE(detector.set_pyramid_scale_factor(0.995f));
+  EXPECT_FALSE(detector.set_pyramid_scale_factor(0.0f));
+  EXPECT_FALSE(detector.set_window_step(0, 4));
+  EXPECT_TRUE(detector.set_window_step(4, 4));
+  EXPECT_TRUE(detector.set_pyramid_scale_factor(0.99f));
+  // 40 / 20 = 2 first, then times 0.5 while at least 40 / 200.
+  EXPECT_TRUE(detector.set_pyramid_scale_factor(0.5f));
+  GrayImage image(200, 300);
+  StageCounts counts;
+  detector.detect(image, counts);
+  EXPECT_EQ(counts.levels, 4u);
+}
+
 // Windows let through by each step on each fixture, as the reference reports them: LAB views
 // accepted and kept, then input, accepted and kept of the three MLP stages.
 struct Trace {

@@ -37,6 +37,8 @@ struct StageCounts {
   std::vector<Mlp> mlp;  // in the order the stages run
 };
 
+// Before any setter: minimum face 20, score threshold 3.85, scale factor 0.8, step 4 x 4.
+// detect is const and keeps no state between calls, so one detector may serve several threads.
 class Detector {
  public:
   static constexpr std::int32_t MIN_FACE_LOWEST = 20;

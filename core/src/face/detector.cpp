@@ -230,9 +230,11 @@ std::vector<std::vector<Candidate>> Run::views(std::int32_t min_face, float fact
     std::vector<float>& first = firsts[worker];
     std::vector<char>& accept = accepted[worker];
     const auto side = static_cast<std::int32_t>(static_cast<double>(static_cast<float>(WINDOW_SIDE) / level.scale) + 0.5);
+    const std::int32_t columns = (level.width - WINDOW_SIDE) / step_x + 1;
     for (std::int32_t row = task.begin; row < task.end; ++row) {
       const std::int32_t y = row * step_y;
-      for (std::int32_t x = 0; x <= level.width - WINDOW_SIDE; x += step_x) {
+      for (std::int32_t column = 0; column < columns; ++column) {
+        const std::int32_t x = column * step_x;
         const std::uint8_t* window = codes + static_cast<std::size_t>(y) * static_cast<std::size_t>(level.code_width()) +
                                      static_cast<std::size_t>(x);
         if (view_count == 3) {
