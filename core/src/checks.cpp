@@ -1,0 +1,258 @@
+#include "tavimoro/checks.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+
+namespace tavimoro {
+namespace {
+
+struct KindInfo {
+  std::string_view name;
+  Severity severity;
+};
+
+constexpr std::array<KindInfo, FINDING_KIND_COUNT> KINDS{{
+    {"FaceFound", Severity::Good},
+    {"NoFace", Severity::Warning},
+    {"SeveralFaces", Severity::Warning},
+    {"OutsidePhoto", Severity::Problem},
+    {"SlightlyLowResolution", Severity::Warning},
+    {"LowResolution", Severity::Problem},
+    {"HeadTilted", Severity::Warning},
+    {"BackgroundNotWhite", Severity::Warning},
+    {"BackgroundBusy", Severity::Warning},
+    {"FaceTooDark", Severity::Warning},
+    {"FaceOverexposed", Severity::Warning},
+    {"UnevenLight", Severity::Warning},
+    {"Blurry", Severity::Warning},
+    {"PhotoTooOld", Severity::Warning},
+}};
+
+constexpr float OUTSIDE_LIMIT = 0.004f;
+constexpr float BACKGROUND_OUTSIDE_LIMIT = 0.05f;
+constexpr float LOW_RESOLUTION = 0.5f;
+constexpr float SLIGHTLY_LOW_RESOLUTION = 0.85f;
+constexpr float TILT_LIMIT = 8.0f;
+constexpr float BACKGROUND_MIN_LUMA = 175.0f;
+constexpr float BACKGROUND_MAX_CHROMA = 32.0f;
+constexpr float BACKGROUND_MAX_DEVIATION = 24.0f;
+constexpr float FACE_MIN_LUMA = 70.0f;
+constexpr float FACE_MAX_LUMA = 232.0f;
+constexpr float FACE_MAX_IMBALANCE = 38.0f;
+constexpr double MIN_SHARPNESS = 18.0;
+constexpr int MAX_PHOTO_AGE_MONTHS = 6;
+
+CheckFinding finding(FindingKind kind) { return {severity_of(kind), kind}; }
+
+// Truncation toward zero into the u32 range; NaN and negatives give 0.
+std::uint32_t to_u32(float value) {
+  if (!(value > 0.0f)) return 0;
+  if (value >= 4294967296.0f) return std::numeric_limits<std::uint32_t>::max();
+  return static_cast<std::uint32_t>(value);
+}
+
+double luma(const std::uint8_t* p) { return 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]; }
+
+// Mean luma in single precision, 0 for an empty region.
+float mean_luma(const RegionStats& stats) {
+  return stats.count == 0 ? 0.0f : static_cast<float>(stats.luma_sum / static_cast<double>(stats.count));
+}
+
+std::optional<int> parse_number(std::string_view part) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (part[0] == '+' || part[0] == '-') {
+    negative = part[0] == '-';
+    i = 1;
+  }
+  if (i == part.size()) return std::nullopt;
+  int value = 0;
+  for (; i < part.size(); ++i) {
+    if (part[i] < '0' || part[i] > '9') return std::nullopt;
+    value = value * 10 + (part[i] - '0');
+  }
+  return negative ? -value : value;
+}
+
+// Variance of the Laplacian of luma over columns [x0, x1) and rows [y0, y1), which keep one
+// pixel away from the border. Luma rows roll through three buffers so each pixel's luma is
+// computed once.
+std::optional<double> laplacian_variance(const RgbImage& image, std::uint32_t x0, std::uint32_t x1, std::uint32_t y0,
+                                         std::uint32_t y1) {
+  if (x0 >= x1 || y0 >= y1) return std::nullopt;
+  const std::size_t span = std::size_t{x1 - x0} + 2;  // one extra column on each side
+  std::vector<double> rows(span * 3);
+  const auto fill = [&](std::uint32_t y, double* out) {
+    const std::uint8_t* p = image.row(y) + std::size_t{x0 - 1} * 3;
+    for (std::size_t i = 0; i < span; ++i) out[i] = luma(p + i * 3);
+  };
+  double* above = rows.data();
+  double* middle = above + span;
+  double* below = middle + span;
+  fill(y0 - 1, above);
+  fill(y0, middle);
+  std::uint64_t count = 0;
+  double sum = 0;
+  double sq_sum = 0;
+  for (std::uint32_t y = y0; y < y1; ++y) {
+    fill(y + 1, below);
+    for (std::size_t i = 1; i + 1 < span; ++i) {
+      const double laplacian = 4 * middle[i] - middle[i - 1] - middle[i + 1] - above[i] - below[i];
+      sum += laplacian;
+      sq_sum += laplacian * laplacian;
+    }
+    count += span - 2;
+    std::swap(above, middle);
+    std::swap(middle, below);
+  }
+  const auto n = static_cast<double>(count);
+  const double mean = sum / n;
+  return std::max(sq_sum / n - mean * mean, 0.0);
+}
+
+}  // namespace
+
+Severity severity_of(FindingKind kind) { return KINDS[static_cast<std::size_t>(kind)].severity; }
+
+std::string_view finding_kind_name(FindingKind kind) {
+  const auto index = static_cast<std::size_t>(kind);
+  return index < KINDS.size() ? KINDS[index].name : std::string_view{"Unknown"};
+}
+
+std::string_view severity_name(Severity severity) {
+  switch (severity) {
+    case Severity::Good:
+      return "Good";
+    case Severity::Warning:
+      return "Warning";
+    case Severity::Problem:
+      return "Problem";
+  }
+  return "Unknown";
+}
+
+void region_stats(const RgbImage& image, std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height,
+                  RegionStats& stats) {
+  // Widened so that a rectangle reaching past the u32 range still clips instead of wrapping.
+  const auto x_end = static_cast<std::uint32_t>(std::min<std::uint64_t>(image.width, std::uint64_t{x} + width));
+  const auto y_end = static_cast<std::uint32_t>(std::min<std::uint64_t>(image.height, std::uint64_t{y} + height));
+  if (x >= x_end || y >= y_end) return;
+  for (std::uint32_t row = y; row < y_end; ++row) {
+    const std::uint8_t* p = image.row(row) + std::size_t{x} * 3;
+    for (std::uint32_t column = x; column < x_end; ++column, p += 3) {
+      const double l = luma(p);
+      stats.luma_sum += l;
+      stats.luma_sq_sum += l * l;
+      stats.chroma_sum += static_cast<double>(std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}));
+    }
+    stats.count += x_end - x;
+  }
+}
+
+std::optional<Ymd> parse_ymd(std::string_view text) {
+  if (text.size() < 10) return std::nullopt;
+  const std::optional<int> year = parse_number(text.substr(0, 4));
+  const std::optional<int> month = parse_number(text.substr(5, 2));
+  const std::optional<int> day = parse_number(text.substr(8, 2));
+  if (!year || !month || !day) return std::nullopt;
+  return Ymd{*year, *month, *day};
+}
+
+std::vector<CheckFinding> run_checks(const CheckInput& input) {
+  std::vector<CheckFinding> findings;
+  findings.reserve(10);
+  const PhotoSpec& spec = input.spec;
+  const RgbImage& image = input.finished.image;
+  const std::uint32_t w = image.width;
+  const std::uint32_t h = image.height;
+  const float outside = input.finished.outside_fraction;
+
+  if (input.face_count) {
+    if (*input.face_count == 0) {
+      findings.push_back(finding(FindingKind::NoFace));
+    } else if (*input.face_count == 1) {
+      findings.push_back(finding(FindingKind::FaceFound));
+    } else {
+      findings.push_back(finding(FindingKind::SeveralFaces));
+    }
+  }
+
+  if (outside > OUTSIDE_LIMIT) findings.push_back(finding(FindingKind::OutsidePhoto));
+
+  // Source pixels behind each finished pixel at 300 dpi: 0.5 and 0.85 are 150 and 255 per inch.
+  const float q = input.finished.frame.scale * input.dpi / 300.0f;
+  const bool low_resolution = q < LOW_RESOLUTION;
+  if (low_resolution) {
+    findings.push_back(finding(FindingKind::LowResolution));
+  } else if (q < SLIGHTLY_LOW_RESOLUTION) {
+    findings.push_back(finding(FindingKind::SlightlyLowResolution));
+  }
+
+  if (std::fabs(input.tilt) > TILT_LIMIT) findings.push_back(finding(FindingKind::HeadTilted));
+
+  // Background: the two top corners.
+  const std::uint32_t sw = to_u32(std::max(0.16f * static_cast<float>(w), 2.0f));
+  const std::uint32_t sh = to_u32(std::max(0.22f * static_cast<float>(h), 2.0f));
+  RegionStats corners;
+  region_stats(image, 0, 0, sw, sh, corners);
+  region_stats(image, w > sw ? w - sw : 0, 0, sw, sh, corners);
+  if (outside < BACKGROUND_OUTSIDE_LIMIT && corners.count > 0) {
+    const auto n = static_cast<double>(corners.count);
+    const double mean = corners.luma_sum / n;
+    if (static_cast<float>(mean) < BACKGROUND_MIN_LUMA || static_cast<float>(corners.chroma_sum / n) > BACKGROUND_MAX_CHROMA) {
+      findings.push_back(finding(FindingKind::BackgroundNotWhite));
+    }
+    const double deviation = std::sqrt(std::max(corners.luma_sq_sum / n - mean * mean, 0.0));
+    if (static_cast<float>(deviation) > BACKGROUND_MAX_DEVIATION) findings.push_back(finding(FindingKind::BackgroundBusy));
+  }
+
+  // The face region sits where the crop geometry puts the head, whatever the face finder saw.
+  const float k = input.dpi / MM_PER_INCH;
+  const float head = target_head_mm(spec);
+  const float t = crown_mm(spec);
+  const float crown = k * t;
+  const float chin = (head + t) * k;
+  const float hp = chin - crown;
+  const std::uint32_t g = to_u32(crown + 0.3f * hp);
+  const std::uint32_t c = to_u32(chin - 0.15f * hp);
+  const std::uint32_t e = to_u32(0.24f * hp);
+  const std::uint32_t f = to_u32(0.5f * static_cast<float>(w));
+  if (c < h && f > e && e >= 3 && c > g) {
+    RegionStats left;
+    RegionStats right;
+    region_stats(image, f - e, g, e, c - g, left);
+    region_stats(image, f, g, e, c - g, right);
+    const float l = mean_luma(left);
+    const float r = mean_luma(right);
+    const float m = (l + r) * 0.5f;
+    if (m < FACE_MIN_LUMA) {
+      findings.push_back(finding(FindingKind::FaceTooDark));
+    } else if (m > FACE_MAX_LUMA) {
+      findings.push_back(finding(FindingKind::FaceOverexposed));
+    }
+    if (std::fabs(l - r) > FACE_MAX_IMBALANCE) findings.push_back(finding(FindingKind::UnevenLight));
+
+    // A photo already too small to print sharply is not judged for sharpness as well.
+    if (!low_resolution) {
+      const std::optional<double> variance =
+          laplacian_variance(image, f - e, std::min(w - 1, f + e), std::max(g, 1u), std::min(h - 1, c));
+      if (!variance || *variance < MIN_SHARPNESS) findings.push_back(finding(FindingKind::Blurry));
+    }
+  }
+
+  if (input.capture_date && input.today) {
+    const std::optional<Ymd> taken = parse_ymd(*input.capture_date);
+    const std::optional<Ymd> now = parse_ymd(*input.today);
+    if (taken && now) {
+      int months = (now->year - taken->year) * 12 + (now->month - taken->month);
+      if (now->day < taken->day) --months;
+      if (months >= MAX_PHOTO_AGE_MONTHS) findings.push_back(finding(FindingKind::PhotoTooOld));
+    }
+  }
+  return findings;
+}
+
+}  // namespace tavimoro
