@@ -36,7 +36,7 @@ std::vector<Fixture> fixtures_or_skip() {
   return face_test::read_fixtures(*dir);
 }
 
-TEST(FaceDetector, FindsExactlyTheReferenceFacesOnEveryFixture) {
+TEST(FaceDetector, FindsExactlyTheExpectedFacesOnEveryFixture) {
   const std::vector<Fixture> fixtures = fixtures_or_skip();
   if (fixtures.empty()) GTEST_SKIP() << "TAVIMORO_FIXTURES is not set; the face fixtures live there";
   for (const Fixture& fixture : fixtures) {
@@ -91,34 +91,36 @@ TEST(FaceDetector, KeepsItsSettingsWhenGivenValuesOutOfRange) {
   EXPECT_EQ(counts.levels, 4u);
 }
 
-// Windows let through by each step on each fixture, as the reference reports them: LAB views
-// accepted and kept, then input, accepted and kept of the three MLP stages.
+// Windows let through by each step on each fixture (told apart by image size): LAB views accepted
+// and kept, then input, accepted and kept of the three MLP stages.
 struct Trace {
-  const char* name;
+  std::uint32_t width, height;
   std::size_t accepted[3];
   std::size_t kept[3];
   std::size_t mlp[3][3];
 };
 
 constexpr Trace TRACES[] = {
-    {"cat_chelsea", {63, 638, 683}, {61, 562, 593}, {{1216, 192, 156}, {156, 10, 10}, {10, 0, 0}}},
-    {"obama_240p", {69, 443, 507}, {61, 353, 404}, {{818, 303, 216}, {216, 75, 75}, {75, 36, 3}}},
-    {"obama_partial_face", {43, 439, 564}, {42, 364, 461}, {{867, 197, 159}, {159, 43, 43}, {43, 6, 2}}},
-    {"obama_portrait", {91, 568, 564}, {78, 436, 429}, {{943, 376, 288}, {288, 88, 88}, {88, 27, 2}}},
-    {"seeta_0_1_1", {74, 429, 433}, {62, 342, 341}, {{745, 203, 151}, {151, 54, 54}, {54, 23, 1}}},
-    {"two_people", {75, 574, 581}, {63, 461, 453}, {{977, 263, 199}, {199, 61, 61}, {61, 35, 2}}},
-    {"voc_2008_002470", {154, 737, 757}, {125, 621, 648}, {{1394, 502, 297}, {297, 163, 163}, {163, 130, 6}}},
-    {"voc_2008_004176", {105, 619, 607}, {93, 548, 526}, {{1167, 539, 398}, {398, 130, 130}, {130, 84, 8}}},
-    {"voc_2008_007676", {158, 654, 666}, {125, 545, 547}, {{1217, 690, 406}, {406, 215, 215}, {215, 145, 9}}},
+    {451, 300, {63, 638, 683}, {61, 562, 593}, {{1216, 192, 156}, {156, 10, 10}, {10, 0, 0}}},
+    {427, 240, {69, 443, 507}, {61, 353, 404}, {{818, 303, 216}, {216, 75, 75}, {75, 36, 3}}},
+    {432, 1000, {43, 439, 564}, {42, 364, 461}, {{867, 197, 159}, {159, 43, 43}, {43, 6, 2}}},
+    {800, 1000, {91, 568, 564}, {78, 436, 429}, {{943, 376, 288}, {288, 88, 88}, {88, 27, 2}}},
+    {550, 694, {74, 429, 433}, {62, 342, 341}, {{745, 203, 151}, {151, 54, 54}, {54, 23, 1}}},
+    {1000, 587, {75, 574, 581}, {63, 461, 453}, {{977, 263, 199}, {199, 61, 61}, {61, 35, 2}}},
+    {500, 332, {154, 737, 757}, {125, 621, 648}, {{1394, 502, 297}, {297, 163, 163}, {163, 130, 6}}},
+    {480, 438, {105, 619, 607}, {93, 548, 526}, {{1167, 539, 398}, {398, 130, 130}, {130, 84, 8}}},
+    {500, 334, {158, 654, 666}, {125, 545, 547}, {{1217, 690, 406}, {406, 215, 215}, {215, 145, 9}}},
 };
 
-TEST(FaceDetector, LetsThroughAsManyWindowsPerStageAsTheReference) {
+TEST(FaceDetector, LetsThroughTheExpectedNumberOfWindowsAtEachStage) {
   const std::vector<Fixture> fixtures = fixtures_or_skip();
   if (fixtures.empty()) GTEST_SKIP() << "TAVIMORO_FIXTURES is not set; the face fixtures live there";
   for (const Trace& trace : TRACES) {
-    SCOPED_TRACE(trace.name);
-    const auto fixture = std::find_if(fixtures.begin(), fixtures.end(), [&](const Fixture& f) { return f.name == trace.name; });
-    ASSERT_NE(fixture, fixtures.end());
+    const auto fixture = std::find_if(fixtures.begin(), fixtures.end(), [&](const Fixture& f) {
+      return f.image.width == trace.width && f.image.height == trace.height;
+    });
+    ASSERT_NE(fixture, fixtures.end()) << "no fixture of " << trace.width << " x " << trace.height;
+    SCOPED_TRACE(fixture->name);
     StageCounts counts;
     application_detector(fixture->min_face, 0).detect(fixture->image, counts);
     EXPECT_EQ(counts.levels, 12u);

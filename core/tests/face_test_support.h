@@ -1,5 +1,5 @@
 #pragma once
-// Reading the shared face fixtures: binary PGMs and the reference answers beside them.
+// Reading the shared face fixtures: binary PGMs and the expected answers beside them.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

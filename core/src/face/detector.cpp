@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -55,6 +56,13 @@ struct Proposal {
   Candidate candidate;
 };
 
+// Working memory of one worker thread for the sliding window, one slot per view.
+struct ViewScratch {
+  std::vector<float> first;
+  std::vector<float> score;
+  std::vector<char> accept;
+};
+
 // Working memory of one worker thread for the MLP stages, allocated once per detection.
 struct WindowScratch {
   WindowPixels pixels{};
@@ -85,7 +93,8 @@ std::optional<Candidate> evaluate(const MlpStage& stage, const GrayImage& image,
   const std::array<float, MLP_OUTPUTS> out = run_mlp(stage, s.input, s.mlp);
   if (!(out[0] > stage.accept_threshold)) return std::nullopt;
 
-  // The outputs encode the centre shift and the size relative to the old box, each as (v + 1) / 2.
+  // Outputs 1 and 2 are the centre shift as (shift / side + 1) / 2, output 3 the new side as
+  // new / old / 2.
   const auto x = static_cast<float>(box.x);
   const auto y = static_cast<float>(box.y);
   const auto w = static_cast<float>(box.w);
@@ -95,11 +104,11 @@ std::optional<Candidate> evaluate(const MlpStage& stage, const GrayImage& image,
   if (!to_int(static_cast<double>(grow + w) + 0.5, side) || side <= 0) return std::nullopt;
   const float shifted_x = (out[1] * 2.0f - 1.0f) * w + x;
   const float shifted_y = (out[2] * 2.0f - 1.0f) * h + y;
-  const auto shrink_x = static_cast<float>(w - static_cast<float>(side));
-  const auto shrink_y = static_cast<float>(h - static_cast<float>(side));
+  const float change_x = w - static_cast<float>(side);
+  const float change_y = h - static_cast<float>(side);
   Candidate result;
-  if (!to_int(static_cast<double>(shifted_x) + static_cast<double>(shrink_x) * 0.5 + 0.5, result.box.x) ||
-      !to_int(static_cast<double>(shifted_y) + static_cast<double>(shrink_y) * 0.5 + 0.5, result.box.y))
+  if (!to_int(static_cast<double>(shifted_x) + static_cast<double>(change_x) * 0.5 + 0.5, result.box.x) ||
+      !to_int(static_cast<double>(shifted_y) + static_cast<double>(change_y) * 0.5 + 0.5, result.box.y))
     return std::nullopt;
   result.box.w = side;
   result.box.h = side;
@@ -110,7 +119,7 @@ std::optional<Candidate> evaluate(const MlpStage& stage, const GrayImage& image,
 class Run {
  public:
   Run(const Model& model, const GrayImage& image, unsigned threads, StageCounts& counts)
-      : model_(model), image_(image), pool_(threads), counts_(counts) {}
+      : model_(model), image_(image), pool_(threads), counts_(counts), window_scratch_(pool_.size()) {}
 
   std::vector<std::vector<Candidate>> views(std::int32_t min_face, float factor, std::int32_t step_x,
                                             std::int32_t step_y);
@@ -128,6 +137,7 @@ class Run {
   std::vector<Level> levels_;
   std::vector<std::uint8_t> pixels_;
   std::vector<std::uint8_t> codes_;
+  std::vector<std::unique_ptr<WindowScratch>> window_scratch_;  // per worker, made on first use
 };
 
 void Run::plan_levels(std::int32_t min_face, float factor) {
@@ -218,17 +228,17 @@ std::vector<std::vector<Candidate>> Run::views(std::int32_t min_face, float fact
   }
   const std::size_t view_count = model_.views.size();
   std::vector<std::vector<Proposal>> found(tasks.size());
-  std::vector<std::vector<float>> scores(pool_.size(), std::vector<float>(view_count));
-  std::vector<std::vector<float>> firsts(pool_.size(), std::vector<float>(view_count));
-  std::vector<std::vector<char>> accepted(pool_.size(), std::vector<char>(view_count));
+  std::vector<ViewScratch> scratch(pool_.size(), ViewScratch{std::vector<float>(view_count),
+                                                             std::vector<float>(view_count),
+                                                             std::vector<char>(view_count)});
   pool_.run(tasks.size(), [&](std::size_t t, unsigned worker) {
     const RowTask& task = tasks[t];
     const Level& level = levels_[task.level];
     const std::uint8_t* pixels = pixels_.data() + level.pixels;
     const std::uint8_t* codes = codes_.data() + level.codes;
-    std::vector<float>& score = scores[worker];
-    std::vector<float>& first = firsts[worker];
-    std::vector<char>& accept = accepted[worker];
+    std::vector<float>& first = scratch[worker].first;
+    std::vector<float>& score = scratch[worker].score;
+    std::vector<char>& accept = scratch[worker].accept;
     const auto side = static_cast<std::int32_t>(static_cast<double>(static_cast<float>(WINDOW_SIDE) / level.scale) + 0.5);
     const std::int32_t columns = (level.width - WINDOW_SIDE) / step_x + 1;
     for (std::int32_t row = task.begin; row < task.end; ++row) {
@@ -278,12 +288,12 @@ std::vector<std::vector<Candidate>> Run::views(std::int32_t min_face, float fact
 
 std::vector<Candidate> Run::run_stage(const MlpStage& stage, const std::vector<Candidate>& input) {
   constexpr std::size_t WINDOWS_PER_TASK = 4;
-  std::vector<std::unique_ptr<WindowScratch>> scratch(pool_.size());
   std::vector<std::optional<Candidate>> results(input.size());
   pool_.run((input.size() + WINDOWS_PER_TASK - 1) / WINDOWS_PER_TASK, [&](std::size_t t, unsigned worker) {
-    if (!scratch[worker]) scratch[worker] = std::make_unique<WindowScratch>();
+    std::unique_ptr<WindowScratch>& scratch = window_scratch_[worker];
+    if (!scratch) scratch = std::make_unique<WindowScratch>();
     const std::size_t end = std::min(input.size(), (t + 1) * WINDOWS_PER_TASK);
-    for (std::size_t i = t * WINDOWS_PER_TASK; i < end; ++i) results[i] = evaluate(stage, image_, input[i].box, *scratch[worker]);
+    for (std::size_t i = t * WINDOWS_PER_TASK; i < end; ++i) results[i] = evaluate(stage, image_, input[i].box, *scratch);
   });
   std::vector<Candidate> accepted;
   for (const std::optional<Candidate>& result : results) {

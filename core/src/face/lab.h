@@ -21,7 +21,7 @@ struct LabView {
 
 // The sequential single-precision score of the window whose top-left code is at `window`, or false
 // when a group of ten ends below its threshold ("less than": a tie survives). `first` is the sum
-// of the first group when the caller has already added it up.
+// of the first group, which callers add up for several views at once.
 inline bool lab_score(const LabView& view, const std::uint8_t* window, float& score, float first) {
   const LabStage& stage = *view.stage;
   const float* weights = stage.weights.data();

@@ -8,7 +8,7 @@
 namespace tavimoro::face {
 namespace {
 
-// The reference order stops the lanes one chunk early when n is a multiple of 4.
+// The lanes stop one chunk early when n is a multiple of 4, as the model's scores were computed.
 std::int32_t lane_chunks(std::int32_t n) { return n > 0 ? (n - 1) / 4 : 0; }
 
 float finish(float l0, float l1, float l2, float l3, const float* a, const float* b, std::int32_t from,
