@@ -197,6 +197,23 @@ TEST(ParseSettings, AcceptsEveryKeyInAnyOrderAndSkipsUnknownOnes) {
   EXPECT_EQ(parse_settings(R"({"schema": 4294967295})")->schema, 4294967295u);
 }
 
+// Deep nesting in an unknown key is refused before it can exhaust the stack; ordinary depth is fine.
+TEST(ParseSettings, BoundsTheNestingDepth) {
+  const auto nested = [](std::size_t levels, std::string_view open, std::string_view close) {
+    std::string text = R"({"x": )";
+    for (std::size_t i = 0; i < levels; ++i) text += open;
+    text += "1";
+    for (std::size_t i = 0; i < levels; ++i) text += close;
+    return text + R"(, "theme": "Dark"})";
+  };
+  EXPECT_EQ(parse_settings(nested(100, "[", "]"))->theme, Theme::Dark);
+  EXPECT_EQ(parse_settings(nested(100, R"({"a": )", "}"))->theme, Theme::Dark);
+  for (std::size_t levels : {200u, 200000u}) {
+    EXPECT_EQ(parse_settings(nested(levels, "[", "]")).error(), "nested deeper than 128 levels");
+    EXPECT_EQ(parse_settings(nested(levels, R"({"a": )", "}")).error(), "nested deeper than 128 levels");
+  }
+}
+
 TEST(ParseSettings, RejectsMalformedContent) {
   const std::string_view cases[] = {
       "",
@@ -219,6 +236,7 @@ TEST(ParseSettings, RejectsMalformedContent) {
       R"({"schema": -1})",
       R"({"schema": 1.0})",
       R"({"schema": 4294967296})",
+      R"({"window": 1e999})",
       R"({"spec": 5})",
       R"({"last_dir": true})",
       R"({"last_dir": ["/home"]})",

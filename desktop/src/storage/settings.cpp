@@ -33,14 +33,24 @@ std::unexpected<std::string> fail(std::string text) { return std::unexpected(std
 
 std::string in_quotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
-// Parses the text as JSON, rejecting a key that repeats within one object at any depth: the plain parser
-// would silently keep the last value.
+// Copying a parsed value recurses once per level, and the parser copies values while it fills an
+// object, so a hostile file could otherwise overflow the stack.
+constexpr int MAX_NESTING = 128;
+
+struct TooDeep {};
+
+// Parses the text as JSON, rejecting a key that repeats within one object at any depth (the plain parser
+// would silently keep the last value) and nesting deeper than MAX_NESTING.
 std::expected<Json, std::string> parse_json(std::string_view bytes) {
   std::vector<std::set<std::string>> open_objects;
   std::optional<std::string> duplicate;
-  const Json::parser_callback_t watch_keys = [&](int, Json::parse_event_t event, Json& parsed) {
+  const Json::parser_callback_t watch_keys = [&](int depth, Json::parse_event_t event, Json& parsed) {
     switch (event) {
+      case Json::parse_event_t::array_start:
+        if (depth >= MAX_NESTING) throw TooDeep{};
+        break;
       case Json::parse_event_t::object_start:
+        if (depth >= MAX_NESTING) throw TooDeep{};
         open_objects.emplace_back();
         break;
       case Json::parse_event_t::object_end:
@@ -59,11 +69,14 @@ std::expected<Json, std::string> parse_json(std::string_view bytes) {
   Json json;
   try {
     json = Json::parse(bytes.data(), bytes.data() + bytes.size(), watch_keys);
-  } catch (const Json::parse_error& error) {
-    // what() starts with "[json.exception.parse_error.101] "; the rest is the readable part.
+  } catch (const Json::exception& error) {
+    // Syntax errors, and numbers too large for a double (out_of_range). what() starts with a tag such
+    // as "[json.exception.parse_error.101] "; the rest is the readable part.
     const std::string_view message = error.what();
     const std::size_t tag_end = message.find("] ");
     return fail(std::string(tag_end == std::string_view::npos ? message : message.substr(tag_end + 2)));
+  } catch (const TooDeep&) {
+    return fail("nested deeper than " + std::to_string(MAX_NESTING) + " levels");
   }
   if (duplicate) return fail("duplicate key " + in_quotes(*duplicate));
   return json;
