@@ -9,6 +9,7 @@
 #include <limits>
 #include <mutex>
 #include <span>
+#include <stdexcept>
 #include <stop_token>
 #include <system_error>
 #include <thread>
@@ -476,6 +477,11 @@ FinishedPhoto render_finished(const RgbImage& source, const PhotoSpec& spec, Hea
   FinishedPhoto result;
   result.frame = crop_frame(spec, marks, dpi);
   const CropFrame& f = result.frame;
+  // Saturated sizes from an absurd dpi would wrap the byte count of the image and leave it too
+  // small for the pixels written; refuse them like any allocation that cannot be met.
+  if (std::uint64_t{f.out_width} * f.out_height > std::numeric_limits<std::size_t>::max() / 3) {
+    throw std::length_error("finished photo too large");
+  }
   result.image = RgbImage(f.out_width, f.out_height);
 
   // Exactly 1.6 still takes one sample.

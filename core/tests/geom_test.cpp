@@ -7,8 +7,11 @@
 #include <cstdint>
 #include <limits>
 #include <set>
+#include <stdexcept>
 #include <string_view>
+#include <thread>
 #include <tuple>
+#include <vector>
 
 namespace tavimoro {
 namespace {
@@ -174,6 +177,12 @@ TEST(CropFrame, CoincidentHandlesStillGiveAFiniteFrame) {
   EXPECT_TRUE(std::isfinite(f.scale));
   EXPECT_TRUE(std::isfinite(f.origin.x));
   EXPECT_TRUE(std::isfinite(f.origin.y));
+}
+
+TEST(RenderFinished, RefusesASizeWhoseByteCountWouldWrap) {
+  // A dpi this high saturates both sides to the u32 maximum.
+  const RgbImage source = uniform(200, 200, 0, 0, 0);
+  EXPECT_THROW(render_finished(source, spec("us-passport"), {{100, 50}, {100, 150}}, 1e30f), std::length_error);
 }
 
 TEST(RenderFinished, DrawsTheTiltedHeadUpright) {
@@ -413,6 +422,27 @@ TEST(RenderFinished, ResultDoesNotDependOnTheThreadCount) {
     EXPECT_EQ(many.outside_fraction, one.outside_fraction) << threads;
   }
   EXPECT_EQ(render_finished(source, uk, marks, CHECK_DPI).image.pixels, one.image.pixels);
+}
+
+TEST(RenderFinished, RendersFromSeveralThreadsAtOnceAgree) {
+  // The band threads serve one render at a time; a render arriving meanwhile must still be whole.
+  const RgbImage source = noise(800, 600, 99);
+  const HeadMarks marks{{420, 100}, {380, 560}};
+  const PhotoSpec& us = spec("us-passport");
+  const FinishedPhoto expected = render_finished(source, us, marks, CHECK_DPI, 1);
+  std::vector<FinishedPhoto> results(4);
+  {
+    std::vector<std::jthread> callers;
+    for (std::size_t i = 0; i < results.size(); ++i) {
+      callers.emplace_back([&, i] {
+        for (int round = 0; round < 5; ++round) results[i] = render_finished(source, us, marks, CHECK_DPI);
+      });
+    }
+  }
+  for (const FinishedPhoto& result : results) {
+    EXPECT_EQ(result.image.pixels, expected.image.pixels);
+    EXPECT_EQ(result.outside_fraction, expected.outside_fraction);
+  }
 }
 
 }  // namespace
