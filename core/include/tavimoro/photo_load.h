@@ -1,0 +1,47 @@
+#pragma once
+// Photo loading: the bytes of a photo file become an upright 8-bit RGB image of bounded size and,
+// when the file records one, the date the photo was taken.
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+
+#include "tavimoro/image.h"
+
+namespace tavimoro {
+
+// A photo whose shorter upright side is below this is refused.
+inline constexpr std::uint32_t MIN_PHOTO_SIDE = 200;
+// Larger photos are scaled down to about this many millions of pixels.
+inline constexpr float MAX_PHOTO_MEGAPIXELS = 40.0f;
+// The most a decoder may allocate for one image; width and height themselves are not limited.
+inline constexpr std::size_t DECODE_MAX_ALLOC = 1'073'741'824;
+
+struct LoadedPhoto {
+  RgbImage image;                           // upright, both sides at least MIN_PHOTO_SIDE
+  std::optional<std::string> capture_date;  // YYYY-MM-DD from the EXIF block, when usable
+};
+
+struct LoadError {
+  struct Unreadable {
+    std::string message;  // the decoder's own words
+  };
+  struct TooSmall {
+    std::uint32_t width = 0;  // upright size of the decoded photo
+    std::uint32_t height = 0;
+  };
+  std::variant<Unreadable, TooSmall> kind;
+
+  // The line for the log: "not a readable photo: ..." or "photo too small (WxH)".
+  std::string text() const;
+};
+
+// The format comes from the leading bytes alone: JPEG, PNG, GIF, WebP, TIFF and BMP decode; every
+// other format, HEIF among them, is Unreadable. Animations and multi-page files give their first
+// image. EXIF trouble never fails a load: it only leaves the photo unrotated or undated.
+std::expected<LoadedPhoto, LoadError> load_photo(std::span<const std::uint8_t> bytes);
+
+}  // namespace tavimoro

@@ -1,0 +1,63 @@
+#pragma once
+// One decoder per file format. Each reads the whole image from memory and returns it in stored
+// order (no orientation applied) as 8-bit RGB, or the library's own error text.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "tavimoro/image.h"
+
+namespace tavimoro::decode {
+
+struct StoredImage {
+  RgbImage image;
+  // The file's own Orientation tag where the format has one outside EXIF (TIFF); 1 otherwise.
+  int orientation = 1;
+};
+
+using Decoded = std::expected<StoredImage, std::string>;
+
+Decoded decode_jpeg(std::span<const std::uint8_t> bytes);
+Decoded decode_png(std::span<const std::uint8_t> bytes);
+Decoded decode_gif(std::span<const std::uint8_t> bytes);
+Decoded decode_webp(std::span<const std::uint8_t> bytes);
+Decoded decode_tiff(std::span<const std::uint8_t> bytes);
+Decoded decode_bmp(std::span<const std::uint8_t> bytes);
+
+// Every decoder works out what it will allocate from the header and refuses more than the limit.
+bool exceeds_alloc_limit(std::uint64_t bytes);
+std::string too_large(std::string_view format);  // "<format> image needs more than 1 GiB"
+
+// Bytes of an 8-bit RGB image, saturating instead of wrapping.
+std::uint64_t rgb_bytes(std::uint64_t width, std::uint64_t height);
+
+// The usual rounding reductions to 8 bits.
+inline std::uint8_t from_16bit(std::uint16_t value) {
+  return static_cast<std::uint8_t>((std::uint32_t{value} * 255 + 32767) / 65535);
+}
+
+inline std::uint8_t from_unit_float(double value) {
+  if (!(value > 0.0)) return 0;  // also NaN
+  if (value >= 1.0) return 255;
+  return static_cast<std::uint8_t>(value * 255.0 + 0.5);
+}
+
+// IEEE half precision, as 16-bit floating-point TIFF samples store it.
+inline float from_half(std::uint16_t half) {
+  const int exponent = (half >> 10) & 0x1f;
+  const int mantissa = half & 0x3ff;
+  float magnitude;
+  if (exponent == 0)
+    magnitude = std::ldexp(static_cast<float>(mantissa), -24);
+  else if (exponent == 31)
+    magnitude = mantissa != 0 ? NAN : INFINITY;
+  else
+    magnitude = std::ldexp(static_cast<float>(mantissa | 0x400), exponent - 25);
+  return (half & 0x8000) != 0 ? -magnitude : magnitude;
+}
+
+}  // namespace tavimoro::decode

@@ -1,0 +1,164 @@
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include "decode/decode.h"
+#include "tavimoro/photo_load.h"
+
+namespace tavimoro::decode {
+namespace {
+
+// Real encoders write at most a dozen or two scans. Each scan of a progressive file can touch every
+// block of the image for a few bytes of input, so a flood of them would take minutes.
+constexpr int MAX_SCANS = 100;
+
+struct ErrorManager {
+  jpeg_error_mgr base;
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+};
+
+// libjpeg's default error_exit ends the process; this one jumps back to the decoder.
+[[noreturn]] void on_error(j_common_ptr info) {
+  auto* errors = reinterpret_cast<ErrorManager*>(info->err);
+  info->err->format_message(info, errors->message);
+  std::longjmp(errors->jump, 1);
+}
+
+// Warnings stay silent. Running out of data is the one treated as an error: libjpeg would pad the
+// rest of the picture with grey and report success.
+void on_message(j_common_ptr info, int level) {
+  if (level >= 0) return;
+  if (info->err->msg_code == JWRN_JPEG_EOF) on_error(info);
+  ++info->err->num_warnings;
+}
+
+void on_output(j_common_ptr) {}
+
+void on_progress(j_common_ptr info) {
+  auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+  if (decompress->input_scan_number > MAX_SCANS) {
+    auto* errors = reinterpret_cast<ErrorManager*>(info->err);
+    std::snprintf(errors->message, sizeof errors->message, "JPEG has more than %d scans", MAX_SCANS);
+    std::longjmp(errors->jump, 1);
+  }
+}
+
+struct Decompressor {
+  jpeg_decompress_struct info{};
+  ErrorManager errors{};
+  jpeg_progress_mgr progress{};
+
+  Decompressor() {
+    info.err = jpeg_std_error(&errors.base);
+    errors.base.error_exit = on_error;
+    errors.base.emit_message = on_message;
+    errors.base.output_message = on_output;
+    progress.progress_monitor = on_progress;
+  }
+  // A zeroed struct has no memory manager yet, which jpeg_destroy accepts.
+  ~Decompressor() { jpeg_destroy_decompress(&info); }
+  Decompressor(const Decompressor&) = delete;
+  Decompressor& operator=(const Decompressor&) = delete;
+};
+
+// The libjpeg calls live in functions that hold no object with a destructor, so a longjmp out of
+// libjpeg skips nothing.
+bool read_header(Decompressor& d, std::span<const std::uint8_t> bytes) {
+  if (setjmp(d.errors.jump)) return false;
+  jpeg_create_decompress(&d.info);
+  d.info.progress = &d.progress;
+  // libjpeg's own arrays (the coefficients of a progressive file) stay under the same limit.
+  d.info.mem->max_memory_to_use = static_cast<long>(DECODE_MAX_ALLOC);
+  jpeg_mem_src(&d.info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  jpeg_read_header(&d.info, TRUE);
+  const bool cmyk = d.info.jpeg_color_space == JCS_CMYK || d.info.jpeg_color_space == JCS_YCCK;
+  d.info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+  jpeg_calc_output_dimensions(&d.info);
+  return true;
+}
+
+bool read_pixels(Decompressor& d, std::uint8_t* out, JDIMENSION width, JDIMENSION height) {
+  if (setjmp(d.errors.jump)) return false;
+  const int channels = d.info.output_components;
+  jpeg_start_decompress(&d.info);
+  if (d.info.output_width != width || d.info.output_height != height || d.info.output_components != channels) {
+    std::snprintf(d.errors.message, sizeof d.errors.message, "JPEG output does not match its header");
+    return false;
+  }
+  const std::size_t stride = std::size_t{width} * static_cast<std::size_t>(channels);
+  constexpr JDIMENSION BATCH = 16;
+  JSAMPROW rows[BATCH];
+  while (d.info.output_scanline < d.info.output_height) {
+    const JDIMENSION count = std::min(BATCH, d.info.output_height - d.info.output_scanline);
+    for (JDIMENSION i = 0; i < count; ++i) rows[i] = out + std::size_t{d.info.output_scanline + i} * stride;
+    if (jpeg_read_scanlines(&d.info, rows, count) == 0) {
+      std::snprintf(d.errors.message, sizeof d.errors.message, "JPEG data stops early");
+      return false;
+    }
+  }
+  // No jpeg_finish_decompress: every row is there, and a file cut right after its last scan is
+  // still a whole picture.
+  return true;
+}
+
+// Coefficient arrays libjpeg keeps for the whole image when the file has several scans.
+std::uint64_t coefficient_bytes(const jpeg_decompress_struct& info) {
+  if (!jpeg_has_multiple_scans(const_cast<j_decompress_ptr>(&info))) return 0;
+  std::uint64_t total = 0;
+  for (int c = 0; c < info.num_components; ++c) {
+    const jpeg_component_info& component = info.comp_info[c];
+    const std::uint64_t across = component.width_in_blocks + component.h_samp_factor;
+    const std::uint64_t down = component.height_in_blocks + component.v_samp_factor;
+    total += across * down * sizeof(JBLOCK);
+  }
+  return total;
+}
+
+// Adobe writes CMYK inverted (0 means full ink) and marks it with its APP14 segment.
+void cmyk_to_rgb(std::vector<std::uint8_t>& pixels, std::size_t count, bool inverted) {
+  std::uint8_t* p = pixels.data();
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint32_t c = p[4 * i], m = p[4 * i + 1], y = p[4 * i + 2], k = p[4 * i + 3];
+    if (!inverted) {
+      c = 255 - c;
+      m = 255 - m;
+      y = 255 - y;
+      k = 255 - k;
+    }
+    p[3 * i] = static_cast<std::uint8_t>((c * k + 127) / 255);
+    p[3 * i + 1] = static_cast<std::uint8_t>((m * k + 127) / 255);
+    p[3 * i + 2] = static_cast<std::uint8_t>((y * k + 127) / 255);
+  }
+  pixels.resize(count * 3);
+}
+
+}  // namespace
+
+Decoded decode_jpeg(std::span<const std::uint8_t> bytes) {
+  Decompressor d;
+  if (!read_header(d, bytes)) return std::unexpected(std::string(d.errors.message));
+  const JDIMENSION width = d.info.output_width;
+  const JDIMENSION height = d.info.output_height;
+  const bool cmyk = d.info.out_color_space == JCS_CMYK;
+  const std::uint64_t pixels = std::uint64_t{width} * height;  // at most 65,500 squared
+  const std::uint64_t buffer_bytes = pixels * static_cast<std::uint64_t>(d.info.output_components);
+  if (exceeds_alloc_limit(buffer_bytes + coefficient_bytes(d.info))) return std::unexpected(too_large("JPEG"));
+
+  std::vector<std::uint8_t> buffer(buffer_bytes);
+  if (!read_pixels(d, buffer.data(), width, height)) return std::unexpected(std::string(d.errors.message));
+  if (cmyk) cmyk_to_rgb(buffer, pixels, d.info.saw_Adobe_marker);
+
+  StoredImage stored;
+  stored.image.width = width;
+  stored.image.height = height;
+  stored.image.pixels = std::move(buffer);
+  return stored;
+}
+
+}  // namespace tavimoro::decode
