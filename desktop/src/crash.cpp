@@ -112,6 +112,7 @@ std::thread start_thread(std::move_only_function<void()> body) {
     } catch (...) {
       crash_report(panic_text(std::current_exception()));
     }
+    platform::end_thread();
   });
 }
 

@@ -32,4 +32,7 @@ Screen primary_screen();
 // dismissed. Returns false at once when no box can be shown.
 bool show_warning(std::string_view caption, std::string_view text);
 
+// Frees what the calls above keep per thread; for the end of a thread other than the main one.
+void end_thread();
+
 }  // namespace tavimoro::platform

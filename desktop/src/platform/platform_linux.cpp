@@ -61,4 +61,9 @@ bool show_warning(std::string_view caption, std::string_view text) {
   return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, caption_text.c_str(), body.c_str(), nullptr) == 0;
 }
 
+void end_thread() {
+  // SDL's per-thread error text has no destructor on threads that SDL did not start.
+  SDL_TLSCleanup();
+}
+
 }  // namespace tavimoro::platform
