@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -36,7 +36,16 @@ std::vector<std::string> read_lines(const fs::path& path) {
   return lines;
 }
 
-const std::regex LINE(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\dZ (ERROR|WARN |INFO ) .*)");
+// "YYYY-MM-DD HH:MM:SSZ " in front of the level.
+bool has_timestamp(std::string_view line) {
+  constexpr std::string_view SHAPE = "dddd-dd-dd dd:dd:ddZ ";
+  if (line.size() < SHAPE.size()) return false;
+  for (std::size_t i = 0; i < SHAPE.size(); ++i) {
+    const bool fits = SHAPE[i] == 'd' ? std::isdigit(static_cast<unsigned char>(line[i])) != 0 : line[i] == SHAPE[i];
+    if (!fits) return false;
+  }
+  return true;
+}
 
 class LogFile : public ::testing::Test {
  protected:
@@ -86,7 +95,7 @@ TEST_F(LogFile, WritesErrorWarnAndInfoButNeverDebugOrTrace) {
   ASSERT_EQ(lines.size(), 4u);
   const std::string_view tails[] = {"ERROR error", "WARN  warn", "INFO  info", "ERROR fatal signal SIGSEGV"};
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    EXPECT_TRUE(std::regex_match(lines[i], LINE)) << lines[i];
+    EXPECT_TRUE(has_timestamp(lines[i])) << lines[i];
     EXPECT_EQ(lines[i].substr(21), tails[i]);
   }
   EXPECT_EQ(read_file(file).find('\r'), std::string::npos);
@@ -107,8 +116,11 @@ TEST_F(LogFile, KeepsLinesOfConcurrentThreadsWhole) {
   for (std::thread& thread : threads) thread.join();
   const std::vector<std::string> lines = read_lines(file);
   ASSERT_EQ(lines.size(), std::size_t{THREADS * LINES});
-  const std::regex whole(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\dZ INFO  thread \d x{300})");
-  for (const std::string& line : lines) ASSERT_TRUE(std::regex_match(line, whole)) << line;
+  for (const std::string& line : lines) {
+    ASSERT_TRUE(has_timestamp(line) && line.size() == 21 + 15 + padding.size() &&
+                line.substr(21, 14) == "INFO  thread " + line.substr(34, 1) && line.ends_with(" " + padding))
+        << line;
+  }
 }
 
 TEST_F(LogFile, DropsRecordsWhenTheFileCannotBeOpened) {

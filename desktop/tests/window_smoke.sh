@@ -11,6 +11,11 @@ trap 'rm -rf "$work"' EXIT
 export NO_AT_BRIDGE=1
 unset APPDATA WAYLAND_DISPLAY SDL_VIDEODRIVER
 
+# In a sanitizer build: D-Bus (started by SDL) and Mesa keep a few allocations to the end of the process.
+# The slow unwinder finds their frames, which the fast one loses in the uninstrumented libraries.
+printf 'leak:libdbus-1.so\nleak:libGLX_mesa.so\n' >"$work/lsan.supp"
+export LSAN_OPTIONS="suppressions=$work/lsan.supp:fast_unwind_on_malloc=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
 fail() {
   echo "FAIL: $*" >&2
   for log in "$work"/*/Brennwick/Tavimoro/logs/tavimoro.log; do
@@ -22,8 +27,10 @@ fail() {
 first_line='^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}Z INFO  Tavimoro 0\.1\.0 starting$'
 last_line='^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}Z INFO  Tavimoro closed$'
 
-# Sends the close request a window manager sends; `xdotool windowclose` would destroy the window instead.
-cat >"$work/close_window.py" <<'PY'
+# Talks to the X server as a window manager would, with nothing beyond libX11:
+#   x11.py close WINDOW   sends WM_DELETE_WINDOW (`xdotool windowclose` would destroy the window instead)
+#   x11.py pixel WINDOW X Y   prints the pixel as RRGGBB
+cat >"$work/x11.py" <<'PY'
 import ctypes
 import sys
 
@@ -32,6 +39,13 @@ x11.XOpenDisplay.restype = ctypes.c_void_p
 x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
 x11.XInternAtom.restype = ctypes.c_ulong
 x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x11.XGetImage.restype = ctypes.c_void_p
+x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                          ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+x11.XGetPixel.restype = ctypes.c_ulong
+x11.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
+x11.XFlush.argtypes = [ctypes.c_void_p]
+x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
 
 
 class ClientMessage(ctypes.Structure):
@@ -45,23 +59,28 @@ class XEvent(ctypes.Union):
 
 
 x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(XEvent)]
-x11.XFlush.argtypes = [ctypes.c_void_p]
-x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
 
 display = x11.XOpenDisplay(None)
 if not display:
     sys.exit("cannot open the display")
-window = int(sys.argv[1])
-event = XEvent()
-event.xclient.type = 33  # ClientMessage
-event.xclient.window = window
-event.xclient.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
-event.xclient.format = 32
-event.xclient.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
-event.xclient.data[1] = 0  # CurrentTime
-if not x11.XSendEvent(display, window, 0, 0, ctypes.byref(event)):
-    sys.exit("XSendEvent failed")
-x11.XFlush(display)
+command, window = sys.argv[1], int(sys.argv[2])
+if command == "close":
+    event = XEvent()
+    event.xclient.type = 33  # ClientMessage
+    event.xclient.window = window
+    event.xclient.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+    event.xclient.format = 32
+    event.xclient.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+    event.xclient.data[1] = 0  # CurrentTime
+    if not x11.XSendEvent(display, window, 0, 0, ctypes.byref(event)):
+        sys.exit("XSendEvent failed")
+    x11.XFlush(display)
+elif command == "pixel":
+    all_planes, z_pixmap = 0xFFFFFFFF, 2
+    image = x11.XGetImage(display, window, int(sys.argv[3]), int(sys.argv[4]), 1, 1, all_planes, z_pixmap)
+    if not image:
+        sys.exit("XGetImage failed")
+    print("%06X" % (x11.XGetPixel(image, 0, 0) & 0xFFFFFF))
 x11.XCloseDisplay(display)
 PY
 
@@ -82,14 +101,14 @@ run() {
     # The background (243, 247, 255) shows once the first frame is drawn.
     drawn=no
     for _ in $(seq 120); do
-      if import -window "$window" -crop 1x1+40+40 txt:- 2>/dev/null | grep -q 'srgb(243,247,255)'; then
+      if [[ $(python3 "$work/x11.py" pixel "$window" 40 40 2>/dev/null) == F3F7FF ]]; then
         drawn=yes
         break
       fi
       sleep 0.5
     done
     [[ $drawn == yes ]] || echo "$name: the window never showed its background" >>"$work/problems"
-    python3 "$work/close_window.py" "$window" || echo "$name: could not send the close request" >>"$work/problems"
+    python3 "$work/x11.py" close "$window" || echo "$name: could not send the close request" >>"$work/problems"
   fi
   wait "$pid"
   echo $? >"$work/$name.status"
