@@ -1,0 +1,153 @@
+#include "pipeline.h"
+
+#include <exception>
+#include <new>
+#include <optional>
+#include <utility>
+#include <variant>
+
+#include "atomic_file.h"
+#include "outputs.h"
+#include "photo_input.h"
+#include "tavimoro/checks.h"
+#include "tavimoro/face.h"
+#include "tavimoro/online.h"
+#include "tavimoro/photo_load.h"
+#include "tavimoro/sheet.h"
+#include "texts.h"
+
+namespace tavimoro::cli {
+namespace {
+
+PhotoReport failed(std::string_view photo, std::string_view error, std::string log) {
+  PhotoReport report;
+  report.file = std::string(photo);
+  report.error = std::string(error);
+  report.log = std::move(log);
+  return report;
+}
+
+struct Encoded {
+  std::vector<std::uint8_t> bytes;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+Encoded encode_output(const Options& options, const RgbImage& image, HeadMarks marks, OutputKind kind) {
+  const PhotoSpec& spec = *options.spec;
+  if (kind == OutputKind::Online) {
+    OnlineJpeg online = export_online_jpeg(image, spec, marks);
+    return {std::move(online.bytes), online.photo.image.width, online.photo.image.height};
+  }
+  const SheetFormat format = kind == OutputKind::SheetPdf ? SheetFormat::Pdf : SheetFormat::Jpeg;
+  const SheetLayout layout = layout_sheet(spec, options.paper, options.copies);
+  return {export_sheet(image, spec, marks, options.paper, options.copies, format, sheet_caption(options.lang)),
+          mm_to_px(layout.page_width_mm, SHEET_DPI), mm_to_px(layout.page_height_mm, SHEET_DPI)};
+}
+
+OutputReport write_output(const Options& options, const RgbImage& image, HeadMarks marks, const PlannedOutput& planned) {
+  OutputReport report;
+  report.path = planned.path.string();
+  Encoded encoded;
+  try {
+    encoded = encode_output(options, image, marks, planned.kind);
+  } catch (const std::bad_alloc&) {
+    report.error = "out of memory";
+    return report;
+  }
+  // The encoder gives no bytes only when it cannot take the image or memory ran out.
+  if (encoded.bytes.empty()) {
+    report.error = "the image could not be encoded";
+    return report;
+  }
+  if (auto written = write_file_atomic(planned.path, encoded.bytes); !written) {
+    report.error = written.error();
+    return report;
+  }
+  report.bytes = encoded.bytes.size();
+  report.width = encoded.width;
+  report.height = encoded.height;
+  return report;
+}
+
+// While several photos run side by side the cores are busy already; one photo alone may use them.
+unsigned render_threads(const Options& options) { return options.jobs > 1 && options.photos.size() > 1 ? 1 : 0; }
+
+PhotoReport process(const Options& options, std::string_view photo) {
+  const Lang lang = options.lang;
+  std::optional<LoadedPhoto> loaded;
+  {
+    // The file's bytes are let go as soon as the photo is decoded.
+    const auto bytes = read_photo(photo);
+    if (!bytes) {
+      const ReadError& error = bytes.error();
+      // As in the desktop app: a file that cannot be opened is told in the system's words.
+      const std::string_view message =
+          error.kind == ReadError::Kind::Unopenable ? std::string_view(error.os_text) : not_a_photo_text(lang);
+      return failed(photo, message, error.log);
+    }
+    auto result = load_photo(*bytes);
+    if (!result) {
+      const bool too_small = std::holds_alternative<LoadError::TooSmall>(result.error().kind);
+      return failed(photo, too_small ? too_small_text(lang) : not_a_photo_text(lang), result.error().text());
+    }
+    loaded = std::move(*result);
+  }
+  const RgbImage& image = loaded->image;
+  const FaceResult face = first_marks(image);
+  const HeadMarks marks = options.marks ? normalize_marks(*options.marks, image.width, image.height) : face.marks;
+  const float tilt = tilt_degrees(marks);
+
+  PhotoReport report;
+  report.file = std::string(photo);
+  report.ok = true;
+  report.width = image.width;
+  report.height = image.height;
+  report.capture_date = loaded->capture_date;
+  report.faces = face.face_count;
+  report.marks = marks;
+  report.auto_marks = face.marks;
+  report.tilt = tilt;
+  report.spec = std::string(options.spec->id);
+
+  {
+    const FinishedPhoto finished = render_finished(image, *options.spec, marks, CHECK_DPI, render_threads(options));
+    const CheckInput input{face.face_count, *options.spec, finished, loaded->capture_date, options.today, tilt, CHECK_DPI};
+    for (const CheckFinding& finding : run_checks(input)) {
+      report.findings.push_back({std::string(finding_kind_name(finding.kind)), std::string(severity_name(finding.severity)),
+                                 std::string(finding_message_text(lang, static_cast<unsigned>(finding.kind)))});
+    }
+  }
+
+  for (const PlannedOutput& planned : plan_outputs(options, photo)) {
+    report.outputs.push_back(write_output(options, image, marks, planned));
+  }
+  return report;
+}
+
+}  // namespace
+
+PhotoReport process_photo(const Options& options, std::string_view photo) {
+  try {
+    return process(options, photo);
+  } catch (const std::bad_alloc&) {
+    return failed(photo, not_a_photo_text(options.lang), "out of memory");
+  } catch (const std::exception& error) {
+    return failed(photo, not_a_photo_text(options.lang), error.what());
+  }
+}
+
+void RunStatus::add(const PhotoReport& report) {
+  if (!report.ok) open_failed_ = true;
+  for (const OutputReport& output : report.outputs) {
+    if (output.error) write_failed_ = true;
+  }
+}
+
+int RunStatus::code() const {
+  if (write_failed_) return 3;
+  if (open_failed_) return 1;
+  return 0;
+}
+
+}  // namespace tavimoro::cli

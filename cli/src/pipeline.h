@@ -1,0 +1,26 @@
+#pragma once
+// One photo through the whole pipeline: read, decode, find the face, check, export, write.
+#include <string_view>
+
+#include "args.h"
+#include "report.h"
+
+namespace tavimoro::cli {
+
+// Never throws: every failure ends up in the report.
+PhotoReport process_photo(const Options& options, std::string_view photo);
+
+// The exit status of a run, gathered report by report.
+class RunStatus {
+ public:
+  void add(const PhotoReport& report);
+  // 0 all written; 1 a photo could not be opened; 3 an output could not be written, which wins over
+  // 1 since a file that was asked for is missing.
+  int code() const;
+
+ private:
+  bool open_failed_ = false;
+  bool write_failed_ = false;
+};
+
+}  // namespace tavimoro::cli

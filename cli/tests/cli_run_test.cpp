@@ -1,0 +1,424 @@
+// End-to-end runs of the built tavimoro-cli on photos made here.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "i18n/translations.h"
+#include "support.h"
+#include "tavimoro/jpeg.h"
+#include "tavimoro/photo_load.h"
+#include "tavimoro/specs.h"
+
+namespace tavimoro::cli {
+namespace {
+
+using nlohmann::json;
+using testing::folder_entries;
+using testing::read_bytes;
+using testing::RunOptions;
+using testing::RunResult;
+using testing::ScratchDir;
+using testing::write_bytes;
+
+const std::string NOT_A_PHOTO = "That file isn't a photo Tavimoro can open. Try a JPEG or PNG.";
+const std::string TOO_SMALL = "That photo is too small to make a passport photo. Use the camera's original photo.";
+
+// A head-and-shoulders picture on an off-white wall, with a little noise so it compresses like a photo.
+RgbImage portrait(std::uint32_t width, std::uint32_t height) {
+  RgbImage image(width, height);
+  std::mt19937 random(7);
+  const float cx = width * 0.5f;
+  const float cy = height * 0.42f;
+  const float rx = width * 0.2f;
+  const float ry = height * 0.2f;
+  for (std::uint32_t y = 0; y < height; ++y) {
+    for (std::uint32_t x = 0; x < width; ++x) {
+      const float dx = (x - cx) / rx;
+      const float dy = (y - cy) / ry;
+      int r = 244, g = 243, b = 240;
+      if (dx * dx + dy * dy <= 1) {
+        r = 205, g = 160, b = 130;
+        if (dy < -0.55f) r = 70, g = 50, b = 40;  // hair
+      } else if (y > cy + ry * 1.15f && std::abs(x - cx) < width * 0.38f) {
+        r = 40, g = 60, b = 110;  // shoulders
+      }
+      const int noise = static_cast<int>(random() % 13) - 6;
+      std::uint8_t* pixel = image.row(y) + std::size_t{x} * 3;
+      pixel[0] = static_cast<std::uint8_t>(std::clamp(r + noise, 0, 255));
+      pixel[1] = static_cast<std::uint8_t>(std::clamp(g + noise, 0, 255));
+      pixel[2] = static_cast<std::uint8_t>(std::clamp(b + noise, 0, 255));
+    }
+  }
+  return image;
+}
+
+void save_jpeg(const std::filesystem::path& file, const RgbImage& image) { write_bytes(file, encode_jpeg(image, 95)); }
+
+// Width and height of the picture in an image file, as the app itself decodes it.
+std::pair<std::uint32_t, std::uint32_t> picture_size(const std::filesystem::path& file) {
+  const auto bytes = read_bytes(file);
+  const auto photo = load_photo(bytes);
+  if (!photo) return {0, 0};
+  return {photo->image.width, photo->image.height};
+}
+
+void expect_valid_pdf(const std::filesystem::path& file) {
+  const auto bytes = read_bytes(file);
+  ASSERT_GE(bytes.size(), 8u);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 8), "%PDF-1.4");
+  if (std::string(TAVIMORO_QPDF).empty()) return;
+  const RunResult check = testing::run_program(TAVIMORO_QPDF, {"--check", file.string()});
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+}
+
+class CliRun : public ::testing::Test {
+ protected:
+  // The environment is pinned so the language comes only from what a test asks for.
+  RunResult cli(std::vector<std::string> args, RunOptions options = {}) {
+    options.env.insert(options.env.begin(), {"LANG=C", "LC_ALL=", "LANGUAGE="});
+    return testing::run_program(TAVIMORO_CLI_PROGRAM, args, options);
+  }
+
+  // A generated 600 x 800 portrait, saved as a JPEG in the scratch folder.
+  std::string generated(const std::string& name) {
+    const std::filesystem::path file = dir / name;
+    if (!std::filesystem::exists(file)) save_jpeg(file, portrait(600, 800));
+    return file.string();
+  }
+
+  ScratchDir dir;
+};
+
+TEST_F(CliRun, RealPortraitEndToEnd) {
+  const char* fixtures = std::getenv("TAVIMORO_FIXTURES");
+  if (fixtures == nullptr || *fixtures == '\0') GTEST_SKIP() << "TAVIMORO_FIXTURES is not set";
+  const std::filesystem::path pgm = std::filesystem::path(fixtures) / "faces" / "obama_portrait.pgm";
+  if (!std::filesystem::exists(pgm)) GTEST_SKIP() << "the portrait fixture is missing";
+
+  // The grey PGM becomes the RGB JPEG a camera would give.
+  std::ifstream in(pgm, std::ios::binary);
+  std::string magic;
+  std::uint32_t width = 0, height = 0, max = 0;
+  in >> magic >> width >> height >> max;
+  in.get();
+  ASSERT_EQ(magic, "P5");
+  RgbImage image(width, height);
+  for (std::size_t i = 0; i < std::size_t{width} * height; ++i) {
+    const auto grey = static_cast<std::uint8_t>(in.get());
+    image.pixels[i * 3] = image.pixels[i * 3 + 1] = image.pixels[i * 3 + 2] = grey;
+  }
+  save_jpeg(dir / "portrait.jpg", image);
+
+  const RunResult run = cli({"--json", "--today", "2026-01-01", "--online", (dir / "online.jpg").string(), "--sheet",
+                             (dir / "sheet.pdf").string(), (dir / "portrait.jpg").string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  const auto report = nlohmann::ordered_json::parse(run.out);
+
+  std::vector<std::string> keys;
+  for (const auto& item : report.items()) keys.push_back(item.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"file", "ok", "width", "height", "capture_date", "faces", "marks",
+                                            "auto_marks", "tilt", "spec", "findings", "outputs"}));
+  EXPECT_EQ(report["file"], (dir / "portrait.jpg").string());
+  EXPECT_EQ(report["ok"], true);
+  EXPECT_EQ(report["width"], 800);
+  EXPECT_EQ(report["height"], 1000);
+  EXPECT_TRUE(report["capture_date"].is_null());
+  EXPECT_EQ(report["faces"], 1);
+  EXPECT_EQ(report["marks"], report["auto_marks"]);
+  // The face box in the grey original is (295, 78, 275, 275), so the handles go near x 432.5 with the
+  // top at the photo's edge and the chin near y 397; JPEG coding moves the detection a little.
+  EXPECT_EQ(report["marks"]["top"][0], report["marks"]["chin"][0]);
+  EXPECT_NEAR(report["marks"]["top"][0].get<double>(), 432.5, 20);
+  EXPECT_EQ(report["marks"]["top"][1].get<double>(), 0.0);
+  EXPECT_NEAR(report["marks"]["chin"][1].get<double>(), 397, 25);
+  EXPECT_EQ(report["tilt"], 0.0);
+  EXPECT_EQ(report["spec"], "us-passport");
+  ASSERT_GE(report["findings"].size(), 1u);
+  EXPECT_EQ(report["findings"][0],
+            (nlohmann::ordered_json{{"kind", "FaceFound"}, {"severity", "Good"}, {"message", "Face found"}}));
+
+  ASSERT_EQ(report["outputs"].size(), 2u);
+  const auto& online = report["outputs"][0];
+  EXPECT_EQ(online["path"], (dir / "online.jpg").string());
+  EXPECT_EQ(online["bytes"], std::filesystem::file_size(dir / "online.jpg"));
+  EXPECT_EQ(online["width"], 1200);
+  EXPECT_EQ(online["height"], 1200);
+  EXPECT_EQ(picture_size(dir / "online.jpg"), std::pair(1200u, 1200u));
+  const auto& sheet = report["outputs"][1];
+  EXPECT_EQ(sheet["bytes"], std::filesystem::file_size(dir / "sheet.pdf"));
+  EXPECT_EQ(sheet["width"], 1200);
+  EXPECT_EQ(sheet["height"], 1800);
+  expect_valid_pdf(dir / "sheet.pdf");
+}
+
+TEST_F(CliRun, OutDirWritesEachSpecsDocumentSizeUnderTheUsualNames) {
+  struct Case {
+    std::string spec;
+    std::pair<std::uint32_t, std::uint32_t> online;
+    std::string paper;
+    std::pair<std::uint32_t, std::uint32_t> sheet;
+  };
+  const std::vector<Case> cases{{"us-passport", {1200, 1200}, "4x6in", {1200, 1800}},
+                                {"uk-passport", {827, 1063}, "10x15cm", {1181, 1772}}};
+  const std::string photo = generated("Mi foto (1).jpg");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.spec);
+    const std::filesystem::path out = dir / ("out-" + c.spec);
+    std::filesystem::create_directory(out);
+    const RunResult run = cli({"--json", "--spec", c.spec, "--top", "300,180", "--chin", "300,500", "--out-dir",
+                               out.string(), "--make", "online,pdf,jpeg", photo});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string base = "Mifoto1-" + c.spec;
+    const std::string sheet = base + "-print-" + c.paper;
+    EXPECT_EQ(folder_entries(out), (std::vector<std::string>{sheet + ".jpg", sheet + ".pdf", base + ".jpg"}));
+    EXPECT_EQ(picture_size(out / (base + ".jpg")), c.online);
+    EXPECT_EQ(picture_size(out / (sheet + ".jpg")), c.sheet);
+    expect_valid_pdf(out / (sheet + ".pdf"));
+
+    const auto report = json::parse(run.out);
+    EXPECT_EQ(report["spec"], c.spec);
+    ASSERT_EQ(report["outputs"].size(), 3u);
+    EXPECT_EQ(report["outputs"][0]["path"], (out / (base + ".jpg")).string());
+    EXPECT_EQ(report["outputs"][0]["width"], c.online.first);
+    EXPECT_EQ(report["outputs"][1]["path"], (out / (sheet + ".pdf")).string());
+    EXPECT_EQ(report["outputs"][2]["height"], c.sheet.second);
+  }
+}
+
+TEST_F(CliRun, ExplicitHandlesAreKeptInsideThePhotoAndApart) {
+  struct Case {
+    std::vector<std::string> handles;
+    std::array<double, 4> marks;  // top x, top y, chin x, chin y after normalising
+    double tilt;
+    bool tilted;
+  };
+  const std::vector<Case> cases{
+      {{"--top", "310,-40", "--chin", "290,500"}, {310, 0, 290, 500}, std::atan2(20.0, 500.0) * 57.29578, false},
+      {{"--top", "300,400", "--chin", "300,402"}, {300, 400, 300, 408}, 0, false},
+      {{"--top", "700,300", "--chin", "500,900"}, {600, 300, 500, 800}, std::atan2(100.0, 500.0) * 57.29578, true},
+  };
+  const std::string photo = generated("p.jpg");
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"--json", photo};
+    args.insert(args.end(), c.handles.begin(), c.handles.end());
+    const RunResult run = cli(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto report = json::parse(run.out);
+    const auto& marks = report["marks"];
+    EXPECT_EQ(marks, (json{{"top", {c.marks[0], c.marks[1]}}, {"chin", {c.marks[2], c.marks[3]}}}));
+    EXPECT_NEAR(report["tilt"].get<double>(), c.tilt, 1e-4);
+    // No face in a drawing: the first proposal is the fallback at 18 % and 63 % of the height.
+    EXPECT_EQ(report["faces"], 0);
+    EXPECT_EQ(report["auto_marks"], (json{{"top", {300.0, 144.0}}, {"chin", {300.0, 504.0}}}));
+    EXPECT_EQ(report["findings"][0]["kind"], "NoFace");
+    EXPECT_EQ(report["findings"][0]["severity"], "Warning");
+    bool tilted = false;
+    for (const auto& finding : report["findings"]) tilted |= finding["kind"] == "HeadTilted";
+    EXPECT_EQ(tilted, c.tilted);
+  }
+}
+
+TEST_F(CliRun, PhotosThatCannotBeOpenedDoNotStopTheOthers) {
+  const std::string good = generated("good.jpg");
+  write_bytes(dir / "notes.jpg", {'h', 'e', 'l', 'l', 'o'});
+  save_jpeg(dir / "tiny.jpg", portrait(150, 150));
+  std::ofstream(dir / "huge.jpg").close();
+  std::filesystem::resize_file(dir / "huge.jpg", 83'886'081);
+  std::filesystem::create_directory(dir / "copy");
+  std::filesystem::copy_file(good, dir / "copy" / "second.jpg");
+  const std::vector<std::string> photos{good, (dir / "notes.jpg").string(), (dir / "tiny.jpg").string(),
+                                        (dir / "huge.jpg").string(), (dir / "gone.jpg").string(),
+                                        (dir / "copy" / "second.jpg").string()};
+  std::filesystem::create_directory(dir / "out");
+
+  std::vector<std::string> args{"--json", "--jobs", "3", "--out-dir", (dir / "out").string(), "--make", "online"};
+  args.insert(args.end(), photos.begin(), photos.end());
+  const RunResult run = cli(args);
+  EXPECT_EQ(run.status, 1) << run.err;
+  const auto reports = json::parse(run.out);
+  ASSERT_EQ(reports.size(), photos.size());
+  for (std::size_t i = 0; i < photos.size(); ++i) EXPECT_EQ(reports[i]["file"], photos[i]);
+
+  struct Failure {
+    std::size_t index;
+    std::string error;
+    std::string log_start;
+  };
+  for (const Failure& f : {Failure{1, NOT_A_PHOTO, "not a readable photo: "}, Failure{2, TOO_SMALL, "photo too small (150x150)"},
+                           Failure{3, NOT_A_PHOTO, "file larger than 83886080 bytes"},
+                           Failure{4, "No such file or directory", "cannot open: "}}) {
+    const auto& report = reports[f.index];
+    EXPECT_EQ(report.size(), 4u) << report;
+    EXPECT_EQ(report["ok"], false);
+    EXPECT_EQ(report["error"], f.error);
+    EXPECT_TRUE(report["log"].get<std::string>().starts_with(f.log_start)) << report["log"];
+  }
+  EXPECT_EQ(reports[0]["ok"], true);
+  EXPECT_EQ(reports[5]["ok"], true);
+  EXPECT_EQ(folder_entries(dir / "out"), (std::vector<std::string>{"good-us-passport.jpg", "second-us-passport.jpg"}));
+}
+
+TEST_F(CliRun, AnOutputThatCannotBeWrittenExitsThreeAndLeavesNoPartialFile) {
+  const std::string photo = generated("p.jpg");
+  const RunResult missing_folder = cli({"--json", "--online", (dir / "no" / "a.jpg").string(), photo});
+  EXPECT_EQ(missing_folder.status, 3);
+  const auto report = json::parse(missing_folder.out);
+  EXPECT_EQ(report["outputs"][0], (json{{"path", (dir / "no" / "a.jpg").string()}, {"error", "No such file or directory"}}));
+
+  // A file size limit stands in for a full disk; the file from before must survive whole.
+  const std::vector<std::uint8_t> old{'o', 'l', 'd'};
+  write_bytes(dir / "a.jpg", old);
+  RunOptions limited;
+  limited.file_size_limit = 16 * 1024;
+  const RunResult full = cli({"--online", (dir / "a.jpg").string(), photo}, limited);
+  EXPECT_EQ(full.status, 3) << full.out << full.err;
+  EXPECT_NE(full.out.find("could not write " + (dir / "a.jpg").string() + ": File too large"), std::string::npos)
+      << full.out;
+  EXPECT_EQ(read_bytes(dir / "a.jpg"), old);
+  EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"a.jpg", "p.jpg"}));
+}
+
+TEST_F(CliRun, UsageErrorsExitTwoAndWriteNothing) {
+  const std::string photo = generated("p.jpg");
+  std::filesystem::create_directories(dir / "a");
+  std::filesystem::create_directories(dir / "b");
+  std::filesystem::copy_file(photo, dir / "a" / "same.jpg");
+  std::filesystem::copy_file(photo, dir / "b" / "same.png");
+  const std::string out = (dir / "out").string();
+  std::filesystem::create_directory(out);
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<Case> cases{
+      {{"--out-dir", out}, "no photo given"},
+      {{"--out-dir", out, "--spec", "mars-visa", photo},
+       "unknown spec 'mars-visa'; valid ids: us-passport, us-visa, ca-passport, uk-passport, eu-schengen, "
+       "au-passport, jp-passport, cn-visa, id-35x45, id-2x2"},
+      {{"--out-dir", out, "--top", "1,2", photo}, "--top and --chin go together"},
+      {{"--out-dir", out, "--online", (dir / "x.jpg").string(), photo}, "cannot be combined with --out-dir"},
+      {{"--out-dir", out, "--frobnicate", photo}, "unknown option '--frobnicate'"},
+      {{"--out-dir", out, (dir / "a" / "same.jpg").string(), (dir / "b" / "same.png").string()},
+       "would both write " + (std::filesystem::path(out) / "same-us-passport.jpg").string()},
+  };
+  for (const Case& c : cases) {
+    const RunResult run = cli(c.args);
+    EXPECT_EQ(run.status, 2) << c.message;
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(run.err.starts_with("tavimoro-cli: ")) << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Try 'tavimoro-cli --help'."), std::string::npos);
+  }
+  EXPECT_TRUE(folder_entries(out).empty());
+}
+
+TEST_F(CliRun, ListsTheTenSpecs) {
+  const RunResult text = cli({"--list-specs"});
+  ASSERT_EQ(text.status, 0);
+  std::istringstream lines(text.out);
+  std::vector<std::string> rows;
+  for (std::string line; std::getline(lines, line);) rows.push_back(line);
+  ASSERT_EQ(rows.size(), 10u);
+  for (std::size_t i = 0; i < 10; ++i) EXPECT_TRUE(rows[i].starts_with(std::string(all_specs()[i].id) + " ")) << rows[i];
+  EXPECT_NE(rows[0].find("U.S. passport (2 × 2 in)"), std::string::npos) << rows[0];
+  EXPECT_NE(rows[0].find("50.8 × 50.8 mm"), std::string::npos) << rows[0];
+  EXPECT_NE(rows[0].find("head 25.4–34.925 mm"), std::string::npos) << rows[0];
+  EXPECT_NE(rows[0].find("eye line 28.575–34.925 mm"), std::string::npos) << rows[0];
+  EXPECT_NE(rows[0].find("online: 600–1200 px wide, at most 10000000 bytes"), std::string::npos) << rows[0];
+  EXPECT_NE(rows[2].find("online: no limits"), std::string::npos) << rows[2];
+
+  const RunResult listed = cli({"--list-specs", "--json", "--lang", "de"});
+  ASSERT_EQ(listed.status, 0);
+  const auto specs = json::parse(listed.out);
+  ASSERT_EQ(specs.size(), 10u);
+  EXPECT_EQ(specs[1]["id"], "us-visa");
+  EXPECT_EQ(specs[1]["label"], "Visum USA (2 × 2 in)");
+  EXPECT_EQ(specs[1]["online"], (json{{"max_bytes", 245760}, {"min_px", 600}, {"max_px", 1200}}));
+  EXPECT_EQ(specs[3]["height_mm"], 45.0);
+  EXPECT_TRUE(specs[3]["eye_line_mm"].is_null());
+  EXPECT_TRUE(specs[4]["online"].is_null());
+}
+
+TEST_F(CliRun, HelpAndVersion) {
+  const RunResult version = cli({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "tavimoro-cli " TAVIMORO_VERSION "\n");
+  const RunResult help = cli({"-h"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(help.out.starts_with("Usage: tavimoro-cli [options] PHOTO...\n")) << help.out;
+}
+
+TEST_F(CliRun, ReadsThePhotoFromStandardInput) {
+  RunOptions from_stdin;
+  from_stdin.stdin_file = generated("p.jpg");
+  std::filesystem::create_directory(dir / "out");
+  const RunResult run = cli({"--json", "--out-dir", (dir / "out").string(), "--make", "online", "-"}, from_stdin);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto report = json::parse(run.out);
+  EXPECT_EQ(report["file"], "-");
+  EXPECT_EQ(report["width"], 600);
+  // No file name to build on: the spec id alone, as for a stem without letters.
+  EXPECT_EQ(folder_entries(dir / "out"), std::vector<std::string>{"us-passport.jpg"});
+}
+
+TEST_F(CliRun, MessagesFollowTheChosenOrDetectedLanguage) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    Lang lang;
+  };
+  const std::vector<Case> cases{
+      {{"--lang", "de"}, {}, Lang::De},
+      {{"--lang", "EN"}, {"LANG=fr_FR.UTF-8"}, Lang::En},
+      {{}, {"LANG=es_ES.UTF-8"}, Lang::Es},
+      {{}, {"LANGUAGE=pt_BR:en"}, Lang::Pt},
+      {{}, {}, Lang::En},
+  };
+  const std::string photo = generated("p.jpg");
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"--json", photo, "--top", "300,180", "--chin", "300,500"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    RunOptions options;
+    options.env = c.env;
+    const RunResult run = cli(args, options);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto report = json::parse(run.out);
+    EXPECT_EQ(report["findings"][0]["message"], std::string(tr(c.lang, TextKey::MsgNoFace))) << lang_id(c.lang);
+  }
+  const RunResult failed = cli({"--lang", "fr", "--json", (dir / "p.jpg").string() + "x"});
+  EXPECT_EQ(failed.status, 1);
+  write_bytes(dir / "text.jpg", {'x'});
+  const RunResult not_a_photo = cli({"--lang", "fr", "--json", (dir / "text.jpg").string()});
+  EXPECT_EQ(json::parse(not_a_photo.out)["error"], std::string(tr(Lang::Fr, TextKey::NotAPhoto)));
+}
+
+TEST_F(CliRun, HumanReportKeepsArgumentOrderWithoutProgressOffATerminal) {
+  const std::string first = generated("first.jpg");
+  std::filesystem::copy_file(first, dir / "second.jpg");
+  std::filesystem::create_directory(dir / "out");
+  const RunResult run = cli({"--jobs", "2", "--top", "300,180", "--chin", "300,500", "--out-dir",
+                             (dir / "out").string(), first, (dir / "second.jpg").string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  const auto at_first = run.out.find(first + ": 600 × 800\n");
+  const auto at_second = run.out.find((dir / "second.jpg").string() + ": 600 × 800\n");
+  ASSERT_NE(at_first, std::string::npos) << run.out;
+  ASSERT_NE(at_second, std::string::npos) << run.out;
+  EXPECT_LT(at_first, at_second);
+  EXPECT_NE(run.out.find("  faces found: 0\n"), std::string::npos);
+  EXPECT_NE(run.out.find("  handles: top (300.0, 180.0), chin (300.0, 500.0), tilt 0.0°\n"), std::string::npos);
+  EXPECT_NE(run.out.find("    Warning " + std::string(tr(Lang::En, TextKey::MsgNoFace)) + "\n"), std::string::npos);
+  EXPECT_NE(run.out.find("  wrote " + (dir / "out" / "second-us-passport-print-4x6in.pdf").string() + " (1200 × 1800 px, "),
+            std::string::npos)
+      << run.out;
+}
+
+}  // namespace
+}  // namespace tavimoro::cli
