@@ -18,7 +18,7 @@ PACKAGES=(
   libjpeg62-turbo-dev libspng-dev libpng-dev libgif-dev libwebp-dev libtiff-dev
   libexiv2-dev libfreetype-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
   clang-19 libclang-rt-19-dev
-  xvfb xauth libgl1-mesa-dri libglx-mesa0 xfonts-base x11-utils xdotool wmctrl
+  xvfb xauth libgl1-mesa-dri libglx-mesa0 xfonts-base x11-utils xdotool python3
   poppler-utils qpdf libjpeg-turbo-progs
 )
 
