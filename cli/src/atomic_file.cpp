@@ -20,17 +20,17 @@ std::string temporary_name(const std::filesystem::path& target) {
          std::to_string(counter.fetch_add(1)) + "-" + std::to_string(random());
 }
 
-bool write_all(int fd, std::span<const std::uint8_t> bytes, int& error) {
+// 0, or the errno of the write that failed.
+int write_all(int fd, std::span<const std::uint8_t> bytes) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(fd, bytes.data(), bytes.size());
     if (written < 0) {
       if (errno == EINTR) continue;
-      error = errno;
-      return false;
+      return errno;
     }
     bytes = bytes.subspan(static_cast<std::size_t>(written));
   }
-  return true;
+  return 0;
 }
 
 }  // namespace
@@ -50,13 +50,13 @@ std::expected<void, std::string> write_file_atomic(const std::filesystem::path& 
   }
   if (fd < 0) return std::unexpected(os_error(EEXIST));
 
-  int error = 0;
-  bool ok = write_all(fd, bytes, error);
+  // The first failing step decides the error; the temporary file goes whatever failed.
+  int error = write_all(fd, bytes);
   // Without the flush a crash soon after the rename can leave an empty file under the target's name.
-  if (ok && ::fsync(fd) != 0) ok = false, error = errno;
-  if (::close(fd) != 0 && ok) ok = false, error = errno;
-  if (ok && std::rename(temporary.c_str(), target.c_str()) != 0) ok = false, error = errno;
-  if (!ok) {
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && std::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
+  if (error != 0) {
     ::unlink(temporary.c_str());
     return std::unexpected(os_error(error));
   }

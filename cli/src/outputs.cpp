@@ -2,7 +2,6 @@
 
 #include <map>
 
-#include "tavimoro/online.h"
 #include "tavimoro/sheet.h"
 
 namespace tavimoro::cli {
