@@ -77,27 +77,27 @@ void flip_in_place(RgbImage& image, int orientation) {
   }
 }
 
-// Orientations 5 to 8 swap the sides, so they need a second image. The work goes in square tiles
-// so that the column-wise side of the copy stays in cache.
+// Orientations 5 to 8 swap the sides, so they need a second image. Along an upright row the source
+// walks down or up one stored column; the work goes in square tiles so that the rows it touches stay
+// in cache.
 RgbImage turned(const RgbImage& source, int orientation) {
   const std::uint32_t w = source.width, h = source.height;
+  const auto stride = static_cast<std::ptrdiff_t>(std::size_t{w} * 3);
+  const bool upwards = orientation == 6 || orientation == 7;   // upright x runs up the stored rows
+  const bool from_right = orientation == 7 || orientation == 8;  // upright y runs leftwards in a stored row
+  const std::ptrdiff_t step = upwards ? -stride : stride;
   RgbImage result(h, w);
   constexpr std::uint32_t TILE = 64;
   for (std::uint32_t ty = 0; ty < w; ty += TILE) {
     for (std::uint32_t tx = 0; tx < h; tx += TILE) {
+      const std::uint32_t x_end = std::min(tx + TILE, h);
       for (std::uint32_t y = ty; y < std::min(ty + TILE, w); ++y) {
+        // Upright (tx, y) is stored column sx, row sy.
+        const std::uint32_t sx = from_right ? w - 1 - y : y;
+        const std::uint32_t sy = upwards ? h - 1 - tx : tx;
+        const std::uint8_t* in = source.row(sy) + std::size_t{sx} * 3;
         std::uint8_t* out = result.row(y) + std::size_t{tx} * 3;
-        for (std::uint32_t x = tx; x < std::min(tx + TILE, h); ++x, out += 3) {
-          // Upright (x, y) comes from stored (sx, sy).
-          std::uint32_t sx = 0, sy = 0;
-          switch (orientation) {
-            case 5: sx = y; sy = x; break;                  // transpose
-            case 6: sx = y; sy = h - 1 - x; break;          // 90 degrees clockwise
-            case 7: sx = w - 1 - y; sy = h - 1 - x; break;  // transverse
-            default: sx = w - 1 - y; sy = x; break;         // 8: 90 degrees counter-clockwise
-          }
-          std::memcpy(out, source.row(sy) + std::size_t{sx} * 3, 3);
-        }
+        for (std::uint32_t x = tx; x < x_end; ++x, out += 3, in += step) std::memcpy(out, in, 3);
       }
     }
   }
@@ -121,12 +121,15 @@ std::pair<std::uint32_t, std::uint32_t> capped_size(std::uint32_t width, std::ui
   return {side(width), side(height)};
 }
 
-LoadError unreadable(std::string message) { return LoadError{LoadError::Unreadable{std::move(message)}}; }
+using Result = std::expected<LoadedPhoto, LoadError>;
 
-std::expected<LoadedPhoto, LoadError> load(std::span<const std::uint8_t> bytes) {
+// Built in place: moving a LoadError into the result trips a false warning of GCC 12.
+Result unreadable(std::string message) { return Result(std::unexpect, LoadError::Unreadable{std::move(message)}); }
+
+Result load(std::span<const std::uint8_t> bytes) {
   const Format format = recognise(bytes);
   decode::Decoded decoded = decode(format, bytes);
-  if (!decoded) return std::unexpected(unreadable(std::move(decoded.error())));
+  if (!decoded) return unreadable(std::move(decoded.error()));
 
   ExifFields exif;
   if (format == Format::Jpeg || format == Format::Png || format == Format::Webp || format == Format::Tiff)
@@ -138,7 +141,7 @@ std::expected<LoadedPhoto, LoadError> load(std::span<const std::uint8_t> bytes) 
   const std::uint32_t width = swapped ? stored.height : stored.width;
   const std::uint32_t height = swapped ? stored.width : stored.height;
   if (std::min(width, height) < MIN_PHOTO_SIDE)
-    return std::unexpected(LoadError{LoadError::TooSmall{width, height}});
+    return Result(std::unexpect, LoadError::TooSmall{width, height});
 
   // At most the decoded image and one image of the final size are alive at once. A capped photo
   // that needs a quarter turn is therefore resized before it is turned: the resize of the stored
@@ -177,9 +180,9 @@ std::expected<LoadedPhoto, LoadError> load_photo(std::span<const std::uint8_t> b
   try {
     return load(bytes);
   } catch (const std::bad_alloc&) {
-    return std::unexpected(unreadable("not enough memory to decode the image"));
+    return unreadable("not enough memory to decode the image");
   } catch (const std::exception& error) {
-    return std::unexpected(unreadable(error.what()));
+    return unreadable(error.what());
   }
 }
 

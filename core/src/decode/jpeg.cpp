@@ -30,12 +30,18 @@ struct ErrorManager {
   std::longjmp(errors->jump, 1);
 }
 
-// Warnings stay silent. Running out of data is the one treated as an error: libjpeg would pad the
-// rest of the picture with grey and report success.
+// Warnings stay silent, except those that mean pixels are missing or wrong: for a file that stops
+// early or whose entropy data is damaged, libjpeg fills the rest of the picture with grey and
+// reports success. Stray bytes between segments and the like do not touch the picture.
 void on_message(j_common_ptr info, int level) {
   if (level >= 0) return;
-  if (info->err->msg_code == JWRN_JPEG_EOF) on_error(info);
-  ++info->err->num_warnings;
+  switch (info->err->msg_code) {
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_MUST_RESYNC: on_error(info);
+    default: ++info->err->num_warnings;
+  }
 }
 
 void on_output(j_common_ptr) {}

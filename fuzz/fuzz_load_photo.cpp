@@ -1,0 +1,21 @@
+// The photo loader on arbitrary bytes: it must come back, and what it returns must hold together.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "tavimoro/photo_load.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const auto result = tavimoro::load_photo({data, size});
+  if (!result) {
+    if (result.error().text().empty()) std::abort();
+    return 0;
+  }
+  const tavimoro::RgbImage& image = result->image;
+  if (image.pixels.size() != std::size_t{image.width} * image.height * 3) std::abort();
+  if (std::min(image.width, image.height) < tavimoro::MIN_PHOTO_SIDE) std::abort();
+  if (static_cast<double>(image.width) * image.height > 40.01e6) std::abort();
+  if (result->capture_date && result->capture_date->size() != 10) std::abort();
+  return 0;
+}

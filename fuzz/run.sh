@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds one libFuzzer target in build-fuzz and runs it on a scratch copy of its seeds.
+#   fuzz/run.sh TARGET SECONDS     e.g. fuzz/run.sh load_photo 300
+# Exits non-zero when the fuzzer finds a crash, a leak, a timeout or runs out of memory; the input
+# that did it is left in build-fuzz/artifacts-TARGET/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+usage="usage: fuzz/run.sh TARGET SECONDS"
+target=${1:?$usage}
+seconds=${2:?$usage}
+if [ ! -d "fuzz/seeds/$target" ]; then
+  echo "no seeds in fuzz/seeds/$target" >&2
+  exit 2
+fi
+
+# libstdc++ 12 offers std::expected only to a clang with full C++20 concepts (19 and later), so a
+# versioned clang is preferred over the default one. CXX and CC override the choice.
+cxx=${CXX:-$(command -v clang++-19 || command -v clang++)}
+cc=${CC:-$(command -v clang-19 || command -v clang)}
+
+desktop=OFF
+max_len=4096
+case $target in
+  settings) desktop=ON ;;       # the parser lives in the desktop library
+  load_photo) max_len=32768 ;;  # room for a small image with its headers and metadata
+esac
+
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVIMORO_FUZZ=ON -DTAVIMORO_DESKTOP=$desktop \
+  -DTAVIMORO_BENCH=OFF -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_C_COMPILER="$cc" >/dev/null
+cmake --build build-fuzz --target "fuzz_$target"
+
+corpus=fuzz/corpus-$target
+artifacts=build-fuzz/artifacts-$target/
+rm -rf "$corpus"
+mkdir -p "$corpus" "$artifacts"
+cp -r "fuzz/seeds/$target/." "$corpus/"
+# A decoder may legitimately hold up to 1 GiB for one image, so the memory limits sit above that.
+"build-fuzz/bin/fuzz_$target" -max_total_time="$seconds" -max_len="$max_len" -timeout=60 -rss_limit_mb=4096 \
+  -malloc_limit_mb=2048 -artifact_prefix="$artifacts" -print_final_stats=1 "$corpus"
