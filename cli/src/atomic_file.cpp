@@ -16,8 +16,10 @@ std::string os_error(int code) { return std::error_code(code, std::generic_categ
 std::string temporary_name(const std::filesystem::path& target) {
   static std::atomic<unsigned> counter{0};
   thread_local std::minstd_rand random{std::random_device{}()};
-  return "." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
-         std::to_string(counter.fetch_add(1)) + "-" + std::to_string(random());
+  std::string name(1, '.');
+  name += target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
+          std::to_string(counter.fetch_add(1)) + "-" + std::to_string(random());
+  return name;
 }
 
 // 0, or the errno of the write that failed.

@@ -64,7 +64,8 @@ int run(const Options& options) {
     status.add(report);
     progress.clear();
     if (!options.json) {
-      print((index > 0 ? "\n" : "") + report_text(report));
+      if (index > 0) print("\n");
+      print(report_text(report));
     } else if (several) {
       std::string item = dumped(report_json(report));
       // Indented one level more, as an element of the array.

@@ -39,7 +39,10 @@ std::optional<std::string> output_clash(const Options& options) {
     for (const PlannedOutput& output : plan_outputs(options, photo)) {
       const auto [at, inserted] = writers.emplace(output.path.lexically_normal(), photo);
       if (!inserted) {
-        return "'" + std::string(at->second) + "' and '" + photo + "' would both write " + output.path.string();
+        std::string message(1, '\'');
+        message += at->second;
+        message += "' and '" + photo + "' would both write " + output.path.string();
+        return message;
       }
     }
   }

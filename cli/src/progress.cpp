@@ -15,7 +15,8 @@ std::size_t terminal_width(std::FILE* stream) {
 }  // namespace
 
 std::string progress_text(std::size_t finished, std::size_t total, std::string_view current, std::size_t width) {
-  std::string text = "[" + std::to_string(finished) + "/" + std::to_string(total) + "] ";
+  std::string text(1, '[');
+  text += std::to_string(finished) + "/" + std::to_string(total) + "] ";
   text += current;
   // One column short of the width, so the cursor never wraps onto a new line.
   std::size_t columns = 0;

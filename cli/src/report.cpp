@@ -21,7 +21,11 @@ std::string fixed(float value, int digits) {
   return text;
 }
 
-std::string point_text(Point point) { return "(" + fixed(point.x, 1) + ", " + fixed(point.y, 1) + ")"; }
+std::string point_text(Point point) {
+  std::string text(1, '(');
+  text += fixed(point.x, 1) + ", " + fixed(point.y, 1) + ")";
+  return text;
+}
 
 std::string size_text(std::uint32_t width, std::uint32_t height) {
   return std::to_string(width) + " × " + std::to_string(height);
