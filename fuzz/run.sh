@@ -26,8 +26,11 @@ case $target in
   load_photo) max_len=32768 ;;  # room for a small image with its headers and metadata
 esac
 
+# The usual fuzzing-build macro lets code keep its inputs small where full-size work would only
+# slow the fuzzer down (the photo decoders take images of a few megabytes at most).
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVIMORO_FUZZ=ON -DTAVIMORO_DESKTOP=$desktop \
-  -DTAVIMORO_BENCH=OFF -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_C_COMPILER="$cc" >/dev/null
+  -DTAVIMORO_BENCH=OFF -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_C_COMPILER="$cc" \
+  -DCMAKE_CXX_FLAGS=-DFUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION >/dev/null
 cmake --build build-fuzz --target "fuzz_$target"
 
 corpus=fuzz/corpus-$target
@@ -35,6 +38,6 @@ artifacts=build-fuzz/artifacts-$target/
 rm -rf "$corpus"
 mkdir -p "$corpus" "$artifacts"
 cp -r "fuzz/seeds/$target/." "$corpus/"
-# A decoder may legitimately hold up to 1 GiB for one image, so the memory limits sit above that.
+# Generous memory limits: sanitizers hold freed memory back for a while.
 "build-fuzz/bin/fuzz_$target" -max_total_time="$seconds" -max_len="$max_len" -timeout=60 -rss_limit_mb=4096 \
   -malloc_limit_mb=2048 -artifact_prefix="$artifacts" -print_final_stats=1 "$corpus"

@@ -229,6 +229,16 @@ Bytes webp_lossy(const RgbImage& image, float quality) {
   return result;
 }
 
+Bytes webp_lossy_rgba(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba) {
+  std::uint8_t* out = nullptr;
+  const std::size_t size = WebPEncodeRGBA(rgba.data(), static_cast<int>(width), static_cast<int>(height),
+                                          static_cast<int>(width * 4), 95, &out);
+  require(size > 0, "WebPEncodeRGBA");
+  Bytes result(out, out + size);
+  WebPFree(out);
+  return result;
+}
+
 Bytes webp_lossless(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba) {
   WebPConfig config;
   require(WebPConfigInit(&config), "config");

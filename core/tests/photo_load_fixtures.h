@@ -53,6 +53,8 @@ Bytes gif(std::uint32_t width, std::uint32_t height, const std::vector<Rgb>& pal
 GifFrame gif_frame_of(const RgbImage& image, std::vector<Rgb>& palette);
 
 Bytes webp_lossy(const RgbImage& image, float quality = 95);
+// Lossy with an alpha plane (VP8X, ALPH and VP8 chunks).
+Bytes webp_lossy_rgba(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba);
 // Lossless RGBA; exact keeps the colours of fully transparent pixels.
 Bytes webp_lossless(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba);
 struct WebpFrame {

@@ -150,6 +150,13 @@ std::vector<FormatCase> every_format() {
        GREYS, 0},
       {"gif", [=] { return palette_gif(photo); }, COLOURS, 0},
       {"webp lossy", [=] { return webp_lossy(photo); }, COLOURS, 12},
+      {"webp lossy alpha",
+       [=] {
+         Bytes rgba = rgba_of(photo, {});
+         for (std::size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 200;
+         return webp_lossy_rgba(W, H, rgba);
+       },
+       COLOURS, 12},
       {"webp lossless", [=] { return webp_lossless(W, H, rgba_of(photo, {})); }, COLOURS, 0},
       {"tiff rgb", [=] { return tiff_rgb(photo); }, COLOURS, 0},
       {"tiff rgb tiled lzw",
@@ -262,6 +269,14 @@ TEST(LoadPhoto, TruncatedFilesAreUnreadable) {
       ASSERT_FALSE(result) << c.name << " cut to " << size << " of " << whole.size() << " bytes";
       EXPECT_TRUE(std::holds_alternative<LoadError::Unreadable>(result.error().kind)) << c.name;
     }
+  }
+  // A JPEG cut inside its picture data and closed with an end marker: libjpeg would fill the missing
+  // rows with grey and call it a success.
+  for (const bool progressive : {false, true}) {
+    Bytes cut = jpeg(sample_photo(), JpegKind::Rgb, 90, progressive);
+    cut.resize(cut.size() * 3 / 4);
+    cut.insert(cut.end(), {0xFF, 0xD9});
+    EXPECT_FALSE(load_photo(cut)) << (progressive ? "progressive" : "baseline");
   }
 }
 

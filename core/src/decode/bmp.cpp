@@ -2,6 +2,7 @@
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include <stb/stb_image.h>
 
@@ -54,11 +55,13 @@ Decoded decode_bmp(std::span<const std::uint8_t> bytes) {
   if (width <= 0 || height == 0) return std::unexpected(std::string("BMP image is empty"));
   if (exceeds_alloc_limit(rgb_bytes(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height))))
     return std::unexpected(too_large("BMP"));
-  if (compression == BI_RGB || compression == BI_BITFIELDS || compression == BI_ALPHABITFIELDS) {
-    const std::uint64_t row_bytes = (static_cast<std::uint64_t>(width) * bits + 31) / 32 * 4;
-    const std::uint64_t end = std::uint64_t{u32_at(bytes, 10)} + row_bytes * static_cast<std::uint64_t>(height);
-    if (end > bytes.size()) return std::unexpected(std::string("BMP data stops early"));
-  }
+  // Only uncompressed rows can be checked against the file's length; stb_image reads no other kind
+  // but run-length coding, which it refuses.
+  if (compression != BI_RGB && compression != BI_BITFIELDS && compression != BI_ALPHABITFIELDS)
+    return std::unexpected("BMP compression " + std::to_string(compression) + " is not supported");
+  const std::uint64_t row_bytes = (static_cast<std::uint64_t>(width) * bits + 31) / 32 * 4;
+  const std::uint64_t end = std::uint64_t{u32_at(bytes, 10)} + row_bytes * static_cast<std::uint64_t>(height);
+  if (end > bytes.size()) return std::unexpected(std::string("BMP data stops early"));
   if (bytes.size() > INT_MAX) return std::unexpected(std::string("BMP file is too large"));
 
   int w = 0, h = 0, channels = 0;

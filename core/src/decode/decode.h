@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "tavimoro/image.h"
+#include "tavimoro/photo_load.h"
 
 namespace tavimoro::decode {
 
@@ -29,6 +30,13 @@ Decoded decode_tiff(std::span<const std::uint8_t> bytes);
 Decoded decode_bmp(std::span<const std::uint8_t> bytes);
 
 // Every decoder works out what it will allocate from the header and refuses more than the limit.
+// Under a fuzzer's sanitizers one valid image of the full size takes minutes, so fuzzing builds
+// decode only small ones.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+inline constexpr std::uint64_t ALLOC_LIMIT = 16u << 20;
+#else
+inline constexpr std::uint64_t ALLOC_LIMIT = DECODE_MAX_ALLOC;
+#endif
 bool exceeds_alloc_limit(std::uint64_t bytes);
 std::string too_large(std::string_view format);  // "<format> image needs more than 1 GiB"
 

@@ -8,7 +8,6 @@
 #include <jerror.h>
 
 #include "decode/decode.h"
-#include "tavimoro/photo_load.h"
 
 namespace tavimoro::decode {
 namespace {
@@ -80,7 +79,7 @@ bool read_header(Decompressor& d, std::span<const std::uint8_t> bytes) {
   jpeg_create_decompress(&d.info);
   d.info.progress = &d.progress;
   // libjpeg's own arrays (the coefficients of a progressive file) stay under the same limit.
-  d.info.mem->max_memory_to_use = static_cast<long>(DECODE_MAX_ALLOC);
+  d.info.mem->max_memory_to_use = static_cast<long>(ALLOC_LIMIT);
   jpeg_mem_src(&d.info, bytes.data(), static_cast<unsigned long>(bytes.size()));
   jpeg_read_header(&d.info, TRUE);
   const bool cmyk = d.info.jpeg_color_space == JCS_CMYK || d.info.jpeg_color_space == JCS_YCCK;

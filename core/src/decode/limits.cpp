@@ -1,11 +1,10 @@
 #include <limits>
 
 #include "decode/decode.h"
-#include "tavimoro/photo_load.h"
 
 namespace tavimoro::decode {
 
-bool exceeds_alloc_limit(std::uint64_t bytes) { return bytes > DECODE_MAX_ALLOC; }
+bool exceeds_alloc_limit(std::uint64_t bytes) { return bytes > ALLOC_LIMIT; }
 
 std::string too_large(std::string_view format) { return std::string(format) + " image needs more than 1 GiB"; }
 

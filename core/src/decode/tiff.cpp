@@ -10,7 +10,6 @@
 #include <tiffio.h>
 
 #include "decode/decode.h"
-#include "tavimoro/photo_load.h"
 
 namespace tavimoro::decode {
 namespace {
@@ -186,8 +185,9 @@ Decoded read_samples(TIFF* tiff, const Source& source, Layout layout, std::uint1
     block_height = std::min(block_height, layout.height);
     block_bytes = TIFFStripSize64(tiff);
   }
-  const std::uint64_t needed =
-      std::uint64_t{block_width} * block_height * (layout.separate ? 1 : samples) * layout.sample_bytes;
+  // At most 2^32 samples of 8 bytes in a row, so only the product with the rows can overflow.
+  const std::uint64_t row_bytes = std::uint64_t{block_width} * (layout.separate ? 1 : samples) * layout.sample_bytes;
+  const std::uint64_t needed = block_height != 0 && row_bytes > UINT64_MAX / block_height ? UINT64_MAX : row_bytes * block_height;
   if (block_width == 0 || block_height == 0 || block_bytes == 0 || block_bytes < needed)
     return std::unexpected(failure(source, "TIFF strip or tile layout is not readable"));
   if (exceeds_alloc_limit(rgb_bytes(layout.width, layout.height) + block_bytes)) return std::unexpected(too_large("TIFF"));
@@ -228,7 +228,7 @@ Decoded read_rgba(TIFF* tiff, const Source& source, std::uint32_t width, std::ui
   char message[1024] = {};
   if (!TIFFRGBAImageOK(tiff, message)) return std::unexpected(failure(source, message));
   const std::uint64_t count = std::uint64_t{width} * height;
-  if (count > DECODE_MAX_ALLOC / 4) return std::unexpected(too_large("TIFF"));
+  if (count > ALLOC_LIMIT / 4) return std::unexpected(too_large("TIFF"));
   // Bytes rather than 32-bit words, so that the RGB result can take over the same buffer.
   std::vector<std::uint8_t> raster(count * 4);
   if (!TIFFReadRGBAImageOriented(tiff, width, height, reinterpret_cast<std::uint32_t*>(raster.data()), orientation, 1))
@@ -257,7 +257,7 @@ Decoded decode_tiff(std::span<const std::uint8_t> bytes) {
   Source source{bytes, 0, {}};
   const std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
   if (!options) return std::unexpected(std::string("out of memory"));
-  TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(DECODE_MAX_ALLOC));
+  TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(ALLOC_LIMIT));
   TIFFOpenOptionsSetErrorHandlerExtR(options.get(), on_error, &source);
   TIFFOpenOptionsSetWarningHandlerExtR(options.get(), on_warning, nullptr);
   // The first page is the current directory once the file is open.
