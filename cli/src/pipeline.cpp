@@ -13,8 +13,8 @@
 #include "tavimoro/face.h"
 #include "tavimoro/online.h"
 #include "tavimoro/photo_load.h"
+#include "i18n/translations.h"
 #include "tavimoro/sheet.h"
-#include "texts.h"
 
 namespace tavimoro::cli {
 namespace {
@@ -41,7 +41,7 @@ Encoded encode_output(const Options& options, const RgbImage& image, HeadMarks m
   }
   const SheetFormat format = kind == OutputKind::SheetPdf ? SheetFormat::Pdf : SheetFormat::Jpeg;
   const SheetLayout layout = layout_sheet(spec, options.paper, options.copies);
-  return {export_sheet(image, spec, marks, options.paper, options.copies, format, sheet_caption(options.lang)),
+  return {export_sheet(image, spec, marks, options.paper, options.copies, format, tr(options.lang, TextKey::RulerHint)),
           mm_to_px(layout.page_width_mm, SHEET_DPI), mm_to_px(layout.page_height_mm, SHEET_DPI)};
 }
 
@@ -83,13 +83,13 @@ PhotoReport process(const Options& options, std::string_view photo) {
       const ReadError& error = bytes.error();
       // As in the desktop app: a file that cannot be opened is told in the system's words.
       const std::string_view message =
-          error.kind == ReadError::Kind::Unopenable ? std::string_view(error.os_text) : not_a_photo_text(lang);
+          error.kind == ReadError::Kind::Unopenable ? std::string_view(error.os_text) : tr(lang, TextKey::NotAPhoto);
       return failed(photo, message, error.log);
     }
     auto result = load_photo(*bytes);
     if (!result) {
       const bool too_small = std::holds_alternative<LoadError::TooSmall>(result.error().kind);
-      return failed(photo, too_small ? too_small_text(lang) : not_a_photo_text(lang), result.error().text());
+      return failed(photo, too_small ? tr(lang, TextKey::PhotoTooSmall) : tr(lang, TextKey::NotAPhoto), result.error().text());
     }
     loaded = std::move(*result);
   }
@@ -115,7 +115,7 @@ PhotoReport process(const Options& options, std::string_view photo) {
     const CheckInput input{face.face_count, *options.spec, finished, loaded->capture_date, options.today, tilt, CHECK_DPI};
     for (const CheckFinding& finding : run_checks(input)) {
       report.findings.push_back({std::string(finding_kind_name(finding.kind)), std::string(severity_name(finding.severity)),
-                                 std::string(finding_message_text(lang, static_cast<unsigned>(finding.kind)))});
+                                 std::string(tr(lang, finding_message(static_cast<int>(finding.kind))))});
     }
   }
 
@@ -131,9 +131,9 @@ PhotoReport process_photo(const Options& options, std::string_view photo) {
   try {
     return process(options, photo);
   } catch (const std::bad_alloc&) {
-    return failed(photo, not_a_photo_text(options.lang), "out of memory");
+    return failed(photo, tr(options.lang, TextKey::NotAPhoto), "out of memory");
   } catch (const std::exception& error) {
-    return failed(photo, not_a_photo_text(options.lang), error.what());
+    return failed(photo, tr(options.lang, TextKey::NotAPhoto), error.what());
   }
 }
 

@@ -90,7 +90,6 @@ enum class TextKey : std::uint8_t {
 };
 
 inline constexpr std::size_t TEXT_KEY_COUNT = static_cast<std::size_t>(TextKey::AboutText) + 1;
-inline constexpr int FINDING_KIND_COUNT = 14;
 
 // The message of a photo-check finding of the given kind (0 to 13). Takes the kind as a number so
 // that the translations need not know the checks module.
