@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <numbers>
 #include <vector>
 
 namespace tavimoro {
@@ -20,11 +21,26 @@ struct Filter {
   std::vector<float> weights;
 };
 
-Filter make_filter(std::uint32_t source_size, std::uint32_t target_size) {
+using Kernel = float (*)(float);
+
+float triangle(float x) { return std::max(0.0f, 1.0f - std::fabs(x)); }
+
+float lanczos3(float x) {
+  x = std::fabs(x);
+  if (x < 1e-6f) return 1.0f;
+  if (x >= 3.0f) return 0.0f;
+  const float pi_x = std::numbers::pi_v<float> * x;
+  return 3.0f * std::sin(pi_x) * std::sin(pi_x / 3.0f) / (pi_x * pi_x);
+}
+
+// Output index i samples around source position (i + 0.5) * ratio; when shrinking, the kernel is
+// widened by the ratio so that it still averages every source pixel.
+Filter make_filter(std::uint32_t source_size, std::uint32_t target_size, Kernel kernel, float radius) {
   Filter filter;
   filter.taps.resize(target_size);
   const float ratio = static_cast<float>(source_size) / static_cast<float>(target_size);
-  const float support = std::max(ratio, 1.0f);
+  const float stretch = std::max(ratio, 1.0f);
+  const float support = radius * stretch;
   for (std::uint32_t i = 0; i < target_size; ++i) {
     const float centre = (static_cast<float>(i) + 0.5f) * ratio;
     auto left = static_cast<std::int64_t>(std::floor(centre - support));
@@ -37,9 +53,9 @@ Filter make_filter(std::uint32_t source_size, std::uint32_t target_size) {
     taps.offset = filter.weights.size();
     float sum = 0;
     for (std::int64_t j = left; j < right; ++j) {
-      // Distance between the centre of source pixel j and the output position's source centre.
-      const float distance = (static_cast<float>(j) - (centre - 0.5f)) / support;
-      const float weight = std::max(0.0f, 1.0f - std::fabs(distance));
+      // Distance between the centre of source pixel j and the output position's source centre, in
+      // this order of operations: the face fixtures were reduced with exactly these floats.
+      const float weight = kernel((static_cast<float>(j) - (centre - 0.5f)) / stretch);
       filter.weights.push_back(weight);
       sum += weight;
     }
@@ -58,9 +74,9 @@ std::uint8_t to_byte(float value) {
 // turns it into bytes. The result equals a full vertical pass followed by a full horizontal pass,
 // without holding a float copy of the whole image.
 void resize_rows(const std::uint8_t* source, std::uint32_t sw, std::uint32_t sh, std::uint8_t* target,
-                 std::uint32_t tw, std::uint32_t th, std::uint32_t channels) {
-  const Filter vertical = make_filter(sh, th);
-  const Filter horizontal = make_filter(sw, tw);
+                 std::uint32_t tw, std::uint32_t th, std::uint32_t channels, Kernel kernel, float radius) {
+  const Filter vertical = make_filter(sh, th, kernel, radius);
+  const Filter horizontal = make_filter(sw, tw, kernel, radius);
   const std::size_t source_stride = std::size_t{sw} * channels;
   std::vector<float> column_sums(source_stride);
   for (std::uint32_t y = 0; y < th; ++y) {
@@ -88,13 +104,19 @@ void resize_rows(const std::uint8_t* source, std::uint32_t sw, std::uint32_t sh,
 
 RgbImage resize_triangle(const RgbImage& source, std::uint32_t width, std::uint32_t height) {
   RgbImage result(width, height);
-  resize_rows(source.pixels.data(), source.width, source.height, result.pixels.data(), width, height, 3);
+  resize_rows(source.pixels.data(), source.width, source.height, result.pixels.data(), width, height, 3, triangle, 1.0f);
   return result;
 }
 
 GrayImage resize_triangle(const GrayImage& source, std::uint32_t width, std::uint32_t height) {
   GrayImage result(width, height);
-  resize_rows(source.pixels.data(), source.width, source.height, result.pixels.data(), width, height, 1);
+  resize_rows(source.pixels.data(), source.width, source.height, result.pixels.data(), width, height, 1, triangle, 1.0f);
+  return result;
+}
+
+RgbImage resize_lanczos3(const RgbImage& source, std::uint32_t width, std::uint32_t height) {
+  RgbImage result(width, height);
+  resize_rows(source.pixels.data(), source.width, source.height, result.pixels.data(), width, height, 3, lanczos3, 3.0f);
   return result;
 }
 

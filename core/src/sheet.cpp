@@ -4,11 +4,11 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
-#include <numbers>
 #include <utility>
 
 #include "tavimoro/jpeg.h"
 #include "tavimoro/pdf.h"
+#include "tavimoro/resize.h"
 #include "tavimoro/text.h"
 
 namespace tavimoro {
@@ -68,89 +68,6 @@ void copy_photo(RgbImage& sheet, const RgbImage& photo, std::uint32_t x, std::ui
   const std::size_t cols = std::min<std::size_t>(photo.width, sheet.width - x);
   const std::uint32_t rows = std::min<std::uint32_t>(photo.height, sheet.height - y);
   for (std::uint32_t r = 0; r < rows; ++r) std::copy_n(photo.row(r), cols * 3, sheet.row(y + r) + std::size_t{x} * 3);
-}
-
-// ---- Lanczos-3 resample ----
-
-float lanczos3(float x) {
-  x = std::fabs(x);
-  if (x < 1e-6f) return 1.0f;
-  if (x >= 3.0f) return 0.0f;
-  const float pi_x = std::numbers::pi_v<float> * x;
-  return 3.0f * std::sin(pi_x) * std::sin(pi_x / 3.0f) / (pi_x * pi_x);
-}
-
-struct Taps {
-  std::uint32_t first = 0;
-  std::uint32_t count = 0;
-  std::size_t offset = 0;
-};
-
-struct Filter {
-  std::vector<Taps> taps;
-  std::vector<float> weights;
-};
-
-// Output index i samples around source position (i + 0.5) * ratio; when shrinking the kernel is
-// widened by the ratio so that it still averages every source pixel.
-Filter lanczos_filter(std::uint32_t source_size, std::uint32_t target_size) {
-  Filter filter;
-  filter.taps.resize(target_size);
-  const float ratio = static_cast<float>(source_size) / static_cast<float>(target_size);
-  const float stretch = std::max(ratio, 1.0f);
-  const float support = 3.0f * stretch;
-  for (std::uint32_t i = 0; i < target_size; ++i) {
-    const float centre = (static_cast<float>(i) + 0.5f) * ratio;
-    auto left = static_cast<std::int64_t>(std::floor(centre - support));
-    left = std::clamp<std::int64_t>(left, 0, std::int64_t{source_size} - 1);
-    auto right = static_cast<std::int64_t>(std::ceil(centre + support));
-    right = std::clamp<std::int64_t>(right, left + 1, std::int64_t{source_size});
-    Taps& taps = filter.taps[i];
-    taps.first = static_cast<std::uint32_t>(left);
-    taps.count = static_cast<std::uint32_t>(right - left);
-    taps.offset = filter.weights.size();
-    float sum = 0;
-    for (std::int64_t j = left; j < right; ++j) {
-      const float weight = lanczos3((static_cast<float>(j) + 0.5f - centre) / stretch);
-      filter.weights.push_back(weight);
-      sum += weight;
-    }
-    if (sum != 0) {
-      for (std::uint32_t k = 0; k < taps.count; ++k) filter.weights[taps.offset + k] /= sum;
-    }
-  }
-  return filter;
-}
-
-std::uint8_t to_byte(float value) { return static_cast<std::uint8_t>(std::clamp(std::round(value), 0.0f, 255.0f)); }
-
-// Vertical pass first, one output row at a time, then the horizontal pass of that row.
-RgbImage resample_lanczos(const RgbImage& source, std::uint32_t width, std::uint32_t height) {
-  RgbImage target(width, height);
-  const Filter vertical = lanczos_filter(source.height, height);
-  const Filter horizontal = lanczos_filter(source.width, width);
-  const std::size_t stride = std::size_t{source.width} * 3;
-  std::vector<float> sums(stride);
-  for (std::uint32_t y = 0; y < height; ++y) {
-    const Taps& vt = vertical.taps[y];
-    std::fill(sums.begin(), sums.end(), 0.0f);
-    for (std::uint32_t k = 0; k < vt.count; ++k) {
-      const float w = vertical.weights[vt.offset + k];
-      const std::uint8_t* row = source.row(vt.first + k);
-      for (std::size_t i = 0; i < stride; ++i) sums[i] += w * static_cast<float>(row[i]);
-    }
-    std::uint8_t* out = target.row(y);
-    for (std::uint32_t x = 0; x < width; ++x) {
-      const Taps& ht = horizontal.taps[x];
-      for (std::size_t c = 0; c < 3; ++c) {
-        float sum = 0;
-        for (std::uint32_t k = 0; k < ht.count; ++k)
-          sum += horizontal.weights[ht.offset + k] * sums[std::size_t{ht.first + k} * 3 + c];
-        out[std::size_t{x} * 3 + c] = to_byte(sum);
-      }
-    }
-  }
-  return target;
 }
 
 void draw_ruler(RgbImage& sheet, const SheetLayout& layout, float dpi, std::string_view caption) {
@@ -295,7 +212,7 @@ RgbImage render_sheet(const SheetLayout& layout, const RgbImage& photo, float dp
   const bool usable = photo.width > 0 && photo.height > 0 &&
                       photo.pixels.size() == std::size_t{photo.width} * photo.height * 3;
   if (usable && (photo.width != cw || photo.height != ch)) {
-    resampled = resample_lanczos(photo, cw, ch);
+    resampled = resize_lanczos3(photo, cw, ch);
     copy = &resampled;
   }
   const std::int64_t t = std::max<std::int64_t>(round_px(dpi / 300), 1);

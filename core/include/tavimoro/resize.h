@@ -14,4 +14,8 @@ namespace tavimoro {
 RgbImage resize_triangle(const RgbImage& source, std::uint32_t width, std::uint32_t height);
 GrayImage resize_triangle(const GrayImage& source, std::uint32_t width, std::uint32_t height);
 
+// The same separable scheme with a Lanczos kernel of radius 3, for the print sheet's rare photo of
+// the wrong size.
+RgbImage resize_lanczos3(const RgbImage& source, std::uint32_t width, std::uint32_t height);
+
 }  // namespace tavimoro
