@@ -64,11 +64,10 @@ Bytes with_orientation(const Bytes& jpeg, std::uint16_t orientation) {
                                'I', 'I', 42, 0, 8, 0, 0, 0,                                       // TIFF header
                                1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0,                                // one entry: SHORT x 1
                                static_cast<std::uint8_t>(orientation), 0, 0, 0, 0, 0, 0, 0};  // value, no next IFD
-  Bytes out;
-  out.reserve(jpeg.size() + sizeof app1);
-  out.insert(out.end(), jpeg.begin(), jpeg.begin() + 2);
-  out.insert(out.end(), std::begin(app1), std::end(app1));
-  out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+  Bytes out(jpeg.size() + sizeof app1);
+  std::copy_n(jpeg.begin(), 2, out.begin());
+  std::copy(std::begin(app1), std::end(app1), out.begin() + 2);
+  std::copy(jpeg.begin() + 2, jpeg.end(), out.begin() + 2 + sizeof app1);
   return out;
 }
 

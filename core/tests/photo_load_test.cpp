@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -278,6 +279,12 @@ TEST(LoadPhoto, TruncatedFilesAreUnreadable) {
     cut.insert(cut.end(), {0xFF, 0xD9});
     EXPECT_FALSE(load_photo(cut)) << (progressive ? "progressive" : "baseline");
   }
+  // A cut BMP whose compression field is not one of the known ones: stb_image reads it as
+  // uncompressed, with zeros past the end of the data.
+  Bytes unknown_compression = bmp(sample_photo(), 8);
+  std::fill_n(unknown_compression.begin() + 30, 4, 0xFF);
+  unknown_compression.resize(unknown_compression.size() / 2);
+  EXPECT_FALSE(load_photo(unknown_compression));
 }
 
 // Replaces the big-endian 16-bit value at the given offset.
@@ -352,9 +359,10 @@ TEST(LoadPhoto, DamagedExifLeavesThePhotoUnrotatedAndUndated) {
     Bytes segment = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
     segment.insert(segment.end(), payload.begin(), payload.end());
     put_be16(segment, 2, static_cast<std::uint16_t>(segment.size() - 2));
-    Bytes file(good.begin(), good.begin() + 2);
-    file.insert(file.end(), segment.begin(), segment.end());
-    file.insert(file.end(), good.begin() + 2, good.end());
+    Bytes file(good.size() + segment.size());
+    std::copy_n(good.begin(), 2, file.begin());
+    std::copy(segment.begin(), segment.end(), file.begin() + 2);
+    std::copy(good.begin() + 2, good.end(), file.begin() + 2 + static_cast<std::ptrdiff_t>(segment.size()));
     return file;
   };
   const struct {
