@@ -14,8 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const tavimoro::RgbImage& image = result->image;
   if (image.pixels.size() != std::size_t{image.width} * image.height * 3) std::abort();
-  if (std::min(image.width, image.height) < tavimoro::MIN_PHOTO_SIDE) std::abort();
-  if (static_cast<double>(image.width) * image.height > 40.01e6) std::abort();
+  const double pixels = static_cast<double>(image.width) * image.height;
+  if (pixels > 40.01e6) std::abort();
+  // Only the cap can take a side of a very long panorama below the minimum.
+  if (std::min(image.width, image.height) < tavimoro::MIN_PHOTO_SIDE && pixels < 30e6) std::abort();
   if (result->capture_date && result->capture_date->size() != 10) std::abort();
   return 0;
 }

@@ -38,6 +38,8 @@ inline constexpr std::uint64_t ALLOC_LIMIT = 16u << 20;
 inline constexpr std::uint64_t ALLOC_LIMIT = DECODE_MAX_ALLOC;
 #endif
 bool exceeds_alloc_limit(std::uint64_t bytes);
+// Two buffers alive at once; a saturated size cannot wrap around in the sum.
+bool exceeds_alloc_limit(std::uint64_t first, std::uint64_t second);
 std::string too_large(std::string_view format);  // "<format> image needs more than 1 GiB"
 
 // Bytes of an 8-bit RGB image, saturating instead of wrapping.

@@ -153,7 +153,7 @@ Decoded decode_jpeg(std::span<const std::uint8_t> bytes) {
   const bool cmyk = d.info.out_color_space == JCS_CMYK;
   const std::uint64_t pixels = std::uint64_t{width} * height;  // at most 65,500 squared
   const std::uint64_t buffer_bytes = pixels * static_cast<std::uint64_t>(d.info.output_components);
-  if (exceeds_alloc_limit(buffer_bytes + coefficient_bytes(d.info))) return std::unexpected(too_large("JPEG"));
+  if (exceeds_alloc_limit(buffer_bytes, coefficient_bytes(d.info))) return std::unexpected(too_large("JPEG"));
 
   std::vector<std::uint8_t> buffer(buffer_bytes);
   if (!read_pixels(d, buffer.data(), width, height)) return std::unexpected(std::string(d.errors.message));

@@ -6,6 +6,10 @@ namespace tavimoro::decode {
 
 bool exceeds_alloc_limit(std::uint64_t bytes) { return bytes > ALLOC_LIMIT; }
 
+bool exceeds_alloc_limit(std::uint64_t first, std::uint64_t second) {
+  return first > ALLOC_LIMIT || second > ALLOC_LIMIT || first + second > ALLOC_LIMIT;
+}
+
 std::string too_large(std::string_view format) { return std::string(format) + " image needs more than 1 GiB"; }
 
 std::uint64_t rgb_bytes(std::uint64_t width, std::uint64_t height) {

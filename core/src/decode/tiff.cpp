@@ -14,7 +14,7 @@
 namespace tavimoro::decode {
 namespace {
 
-// The file in memory, and the first error libtiff reports while reading it.
+// The file in memory, and the latest error libtiff reported: its last words before giving up.
 struct Source {
   std::span<const std::uint8_t> bytes;
   std::uint64_t offset = 0;
@@ -64,11 +64,9 @@ void unmap_proc(thandle_t, void*, toff_t) {}
 
 int on_error(TIFF*, void* user, const char* module, const char* format, va_list args) {
   auto* source = static_cast<Source*>(user);
-  if (source->error.empty()) {
-    char text[512];
-    std::vsnprintf(text, sizeof text, format, args);
-    source->error = module != nullptr && *module != '\0' ? std::string(module) + ": " + text : text;
-  }
+  char text[512];
+  std::vsnprintf(text, sizeof text, format, args);
+  source->error = module != nullptr && *module != '\0' ? std::string(module) + ": " + text : text;
   return 1;  // handled: the process-wide handler stays quiet
 }
 
@@ -190,7 +188,7 @@ Decoded read_samples(TIFF* tiff, const Source& source, Layout layout, std::uint1
   const std::uint64_t needed = block_height != 0 && row_bytes > UINT64_MAX / block_height ? UINT64_MAX : row_bytes * block_height;
   if (block_width == 0 || block_height == 0 || block_bytes == 0 || block_bytes < needed)
     return std::unexpected(failure(source, "TIFF strip or tile layout is not readable"));
-  if (exceeds_alloc_limit(rgb_bytes(layout.width, layout.height) + block_bytes)) return std::unexpected(too_large("TIFF"));
+  if (exceeds_alloc_limit(rgb_bytes(layout.width, layout.height), block_bytes)) return std::unexpected(too_large("TIFF"));
 
   RgbImage image(layout.width, layout.height);
   std::vector<std::uint8_t> block(block_bytes);
@@ -265,6 +263,8 @@ Decoded decode_tiff(std::span<const std::uint8_t> bytes) {
                                                                 close_proc, size_proc, map_proc, unmap_proc,
                                                                 options.get()));
   if (!tiff) return std::unexpected(failure(source, "not a readable TIFF file"));
+  // Complaints about single tags do not stop the file from opening; they would only mislead later.
+  source.error.clear();
 
   std::uint32_t width = 0, height = 0;
   std::uint16_t samples = 1, bits = 1, format = SAMPLEFORMAT_UINT, planar = PLANARCONFIG_CONTIG;

@@ -58,7 +58,7 @@ Decoded decode_webp(std::span<const std::uint8_t> bytes) {
     working = frame_pixels * 4;
   else if (config.input.has_alpha)
     working = frame_pixels;
-  if (exceeds_alloc_limit(rgb_bytes(width, height) + working)) return std::unexpected(too_large("WebP"));
+  if (exceeds_alloc_limit(rgb_bytes(width, height), working)) return std::unexpected(too_large("WebP"));
 
   // Decoding straight into the black canvas as RGB drops alpha without blending.
   RgbImage canvas(width, height);
