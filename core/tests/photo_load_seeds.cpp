@@ -69,6 +69,7 @@ TEST(FuzzSeeds, DISABLED_WritesOneSmallFileOfEachKind) {
 
   write("lossy.webp", webp_lossy(tiny));
   write("lossless-alpha.webp", webp_lossless(w, h, rgba));
+  write("lossy-alpha.webp", webp_lossy_rgba(w, h, rgba));
   write("animated.webp", webp_animation(w, h, {{2, 2, webp_lossless(4, 4, Bytes(64, 200))}, {0, 0, webp_lossless(w, h, rgba)}}));
   write("exif.webp", with_exif(webp_lossy(flat, 50), tags));
 
