@@ -39,5 +39,15 @@ rm -rf "$corpus"
 mkdir -p "$corpus" "$artifacts"
 cp -r "fuzz/seeds/$target/." "$corpus/"
 # Generous memory limits: sanitizers hold freed memory back for a while.
+# The fuzzer's progress goes to a log; only its verdict is shown, or the end of the log on a failure.
+log=build-fuzz/fuzz_$target.log
+status=0
 "build-fuzz/bin/fuzz_$target" -max_total_time="$seconds" -max_len="$max_len" -timeout=60 -rss_limit_mb=4096 \
-  -malloc_limit_mb=2048 -artifact_prefix="$artifacts" -print_final_stats=1 "$corpus"
+  -malloc_limit_mb=2048 -artifact_prefix="$artifacts" -print_final_stats=1 "$corpus" >"$log" 2>&1 || status=$?
+if [ $status -ne 0 ]; then
+  tail -n 60 "$log"
+  echo "fuzz_$target failed (status $status); the input is in $artifacts" >&2
+  exit $status
+fi
+grep -E '^Done|stat::number_of_executed_units' "$log" || true
+echo "fuzz_$target: no failure in $seconds s"
