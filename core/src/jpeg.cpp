@@ -3,6 +3,7 @@
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
+#include <exception>
 #include <new>
 
 #include <jpeglib.h>
@@ -32,13 +33,20 @@ struct VectorDestination {
 
 constexpr std::size_t FIRST_CHUNK = 64 * 1024;
 
+// The error jump must not leave from inside a catch handler, which would never end the handled
+// exception, so the failure is only reported here.
+bool grow(std::vector<std::uint8_t>& out, std::size_t size) {
+  try {
+    out.resize(size);
+    return true;
+  } catch (const std::exception&) {  // bad_alloc, or length_error for an absurd size
+    return false;
+  }
+}
+
 void init_destination(j_compress_ptr info) {
   auto* dest = reinterpret_cast<VectorDestination*>(info->dest);
-  try {
-    dest->out->resize(FIRST_CHUNK);
-  } catch (const std::bad_alloc&) {
-    ERREXIT(info, JERR_OUT_OF_MEMORY);
-  }
+  if (!grow(*dest->out, FIRST_CHUNK)) ERREXIT(info, JERR_OUT_OF_MEMORY);
   dest->base.next_output_byte = dest->out->data();
   dest->base.free_in_buffer = dest->out->size();
 }
@@ -47,11 +55,7 @@ boolean empty_output_buffer(j_compress_ptr info) {
   // libjpeg calls this only when the whole buffer is full, whatever free_in_buffer said before.
   auto* dest = reinterpret_cast<VectorDestination*>(info->dest);
   const std::size_t used = dest->out->size();
-  try {
-    dest->out->resize(used * 2);
-  } catch (const std::bad_alloc&) {
-    ERREXIT(info, JERR_OUT_OF_MEMORY);
-  }
+  if (!grow(*dest->out, used * 2)) ERREXIT(info, JERR_OUT_OF_MEMORY);
   dest->base.next_output_byte = dest->out->data() + used;
   dest->base.free_in_buffer = dest->out->size() - used;
   return TRUE;
