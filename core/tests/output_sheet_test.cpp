@@ -271,6 +271,8 @@ TEST(FileNames, DefaultBaseNameKeepsLettersDigitsDashAndUnderscore) {
       {"写真・しゃしん①", "jp-passport", "写真しゃしん-jp-passport"},  // a circled digit is no decimal digit
       {"사진 ٣ שלום", "id-2x2", "사진٣שלום-id-2x2"},
       {"ＡＢ１ x😀", "id-2x2", "ＡＢ１x-id-2x2"},
+      // Bengali letters and digits, Ethiopic, Myanmar digits, Latin Extended-D.
+      {"বন ১২ ፎቶ ၁ Ꞵ", "id-2x2", "বন১২ፎቶ၁Ꞵ-id-2x2"},
       {"\xFF" "ab\xC3", "id-2x2", "ab-id-2x2"},
       {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "id-2x2", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa-id-2x2"},
       // Forty characters, not forty bytes.
