@@ -59,9 +59,8 @@ std::string panic_text(const std::exception_ptr& failure) {
   std::string file = "unknown";
   unsigned line = 0;
   std::string message;
-  if (!failure) {
-    message = "terminate called without an active exception";
-  } else {
+  // std::terminate called without an exception carries no text.
+  if (failure) {
     try {
       std::rethrow_exception(failure);
     } catch (const Panic& panic) {

@@ -57,7 +57,7 @@ TEST(PanicText, NamesThePlaceOnlyAPanicKnows) {
   EXPECT_EQ(panic_text(panic), "panic at " __FILE__ ":" + std::to_string(line) + ": handles out of the photo");
   EXPECT_EQ(panic_text(std::make_exception_ptr(std::out_of_range("vector::at"))), "panic at unknown:0: vector::at");
   EXPECT_EQ(panic_text(std::make_exception_ptr(42)), "panic at unknown:0: ");
-  EXPECT_EQ(panic_text(nullptr), "panic at unknown:0: terminate called without an active exception");
+  EXPECT_EQ(panic_text(nullptr), "panic at unknown:0: ");
 }
 
 TEST_F(Crash, LogsTheMessageAndApologisesInTheEnvironmentsLanguage) {
