@@ -56,6 +56,18 @@ std::string sdl_error(const char* fallback) {
   return text != nullptr && *text != '\0' ? text : fallback;
 }
 
+// SDL's own records go to the log file like the program's; below info they are never written.
+void SDLCALL forward_sdl_log(void*, int, SDL_LogPriority priority, const char* message) {
+  if (message == nullptr) return;
+  if (priority >= SDL_LOG_PRIORITY_ERROR) {
+    log_error(message);
+  } else if (priority == SDL_LOG_PRIORITY_WARN) {
+    log_warn(message);
+  } else if (priority == SDL_LOG_PRIORITY_INFO) {
+    log_info(message);
+  }
+}
+
 void set_icon(SDL_Window* window, const IconImage& icon) {
   // SDL copies the pixels; the surface only borrows them.
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(icon.rgba.data()), icon.width,
@@ -155,6 +167,8 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(log_file.parent_path(), ignored);
   rotate_log(log_file);
   install_file_logger(log_file);
+  SDL_LogSetAllPriority(SDL_LOG_PRIORITY_INFO);
+  SDL_LogSetOutputFunction(forward_sdl_log, nullptr);
   log_info("Tavimoro 0.1.0 starting");
   install_panic_handler();
 
