@@ -24,8 +24,11 @@ struct PhotoBuilder {
   int left_level = 150;
   int right_level = 150;
   bool blurred = false;
-  // Added to both halves from row 250 down.
+  // Added to both halves from step_row down, and from step_column rightwards.
   int lower_step = 0;
+  std::uint32_t step_row = 250;
+  int right_step = 0;
+  std::uint32_t step_column = 400;
 
   FinishedPhoto build() const {
     FinishedPhoto photo;
@@ -34,7 +37,8 @@ struct PhotoBuilder {
       for (std::uint32_t x = 0; x < 600; ++x) {
         int v = background;
         if (x >= 200 && x < 400 && y >= 150 && y < 400) {
-          const int level = (x < 300 ? left_level : right_level) + (y >= 250 ? lower_step : 0);
+          const int level = (x < 300 ? left_level : right_level) + (y >= step_row ? lower_step : 0) +
+                          (x >= step_column ? right_step : 0);
           v = blurred ? level : level + ((x + y) % 2 == 0 ? -20 : 20);
         }
         std::uint8_t* p = photo.image.row(y) + x * 3;
@@ -152,6 +156,11 @@ TEST(RunChecks, BackgroundColourAndPlainness) {
   };
   const Row rows[] = {
       {"pale grey 180", 180, 180, 180, 0, 0, {K::FaceFound}},
+      // Its luma is 174.99999999999997 in double precision but 175 once narrowed: not below 175.
+      {"grey 175", 175, 175, 175, 0, 0, {K::FaceFound}},
+      {"grey 174", 174, 174, 174, 0, 0, {K::FaceFound, K::BackgroundNotWhite}},
+      {"colour cast of exactly 32", 255, 239, 223, 0, 0, {K::FaceFound}},
+      {"colour cast of 33", 255, 239, 222, 0, 0, {K::FaceFound, K::BackgroundNotWhite}},
       {"grey 170", 170, 170, 170, 0, 0, {K::FaceFound, K::BackgroundNotWhite}},
       {"white with a colour cast of 40", 255, 235, 215, 0, 0, {K::FaceFound, K::BackgroundNotWhite}},
       // A quarter of the corner pixels at 120: mean 213.75, deviation about 54.
@@ -179,6 +188,8 @@ TEST(RunChecks, FaceLightLevelAndBalance) {
       {60, 60, false, {K::FaceFound, K::FaceTooDark}},
       {69, 71, true, {K::FaceFound, K::Blurry}},
       {235, 235, true, {K::FaceFound, K::FaceOverexposed, K::Blurry}},
+      {232, 232, true, {K::FaceFound, K::Blurry}},
+      {233, 233, true, {K::FaceFound, K::FaceOverexposed, K::Blurry}},
       {30, 90, false, {K::FaceFound, K::FaceTooDark, K::UnevenLight}},
       {150, 188, false, {K::FaceFound}},
   };
@@ -196,21 +207,37 @@ TEST(RunChecks, SharpnessFromTheVarianceOfTheLaplacian) {
     const char* what;
     bool blurred;
     int lower_step;
+    std::uint32_t step_row;
+    int right_step;
+    std::uint32_t step_column;
     bool blurry;
   };
   // A horizontal edge of height D inside the flat face gives Laplacians -D and D on the two rows
-  // beside it: variance 2 D^2 / 196 over the 196 rows of the region.
+  // beside it: variance 2 D^2 / 196 over the 196 rows (171-366) of the window. An edge at the
+  // window's border is seen by one row only: variance 195 D^2 / 196^2, or for a vertical edge over
+  // the 170 columns (215-384) 169 D^2 / 170^2; a window one pixel too large would see it twice.
   const Row rows[] = {
-      {"fine checkerboard", false, 0, false},
-      {"flat", true, 0, true},
-      {"edge of 41", true, 41, true},
-      {"edge of 43", true, 43, false},
+      {"fine checkerboard", false, 0, 250, 0, 400, false},
+      {"flat", true, 0, 250, 0, 400, true},
+      {"edge of 41", true, 41, 250, 0, 400, true},
+      {"edge of 43", true, 43, 250, 0, 400, false},
+      {"edge of 59 above the first row", true, 59, 171, 0, 400, true},
+      {"edge of 61 above the first row", true, 61, 171, 0, 400, false},
+      {"edge of 59 below the last row", true, 59, 367, 0, 400, true},
+      {"edge of 61 below the last row", true, 61, 367, 0, 400, false},
+      {"edge of 55 left of the first column", true, 0, 250, 55, 215, true},
+      {"edge of 57 left of the first column", true, 0, 250, 57, 215, false},
+      {"edge of 55 right of the last column", true, 0, 250, 55, 385, true},
+      {"edge of 57 right of the last column", true, 0, 250, 57, 385, false},
   };
   for (const Row& row : rows) {
     PhotoBuilder builder;
     builder.left_level = builder.right_level = 100;
     builder.blurred = row.blurred;
     builder.lower_step = row.lower_step;
+    builder.step_row = row.step_row;
+    builder.right_step = row.right_step;
+    builder.step_column = row.step_column;
     const std::vector<K> expected = row.blurry ? std::vector<K>{K::FaceFound, K::Blurry} : std::vector<K>{K::FaceFound};
     EXPECT_EQ(kinds_for(builder.build()), expected) << row.what;
   }
