@@ -86,6 +86,7 @@ RgbImage turned(const RgbImage& source, int orientation) {
   const bool upwards = orientation == 6 || orientation == 7;   // upright x runs up the stored rows
   const bool from_right = orientation == 7 || orientation == 8;  // upright y runs leftwards in a stored row
   const std::ptrdiff_t step = upwards ? -stride : stride;
+  const std::uint8_t* pixels = source.pixels.data();
   RgbImage result(h, w);
   constexpr std::uint32_t TILE = 64;
   for (std::uint32_t ty = 0; ty < w; ty += TILE) {
@@ -95,9 +96,10 @@ RgbImage turned(const RgbImage& source, int orientation) {
         // Upright (tx, y) is stored column sx, row sy.
         const std::uint32_t sx = from_right ? w - 1 - y : y;
         const std::uint32_t sy = upwards ? h - 1 - tx : tx;
-        const std::uint8_t* in = source.row(sy) + std::size_t{sx} * 3;
+        // An offset rather than a pointer: after the last pixel it steps outside the image.
+        std::ptrdiff_t at = static_cast<std::ptrdiff_t>(sy) * stride + static_cast<std::ptrdiff_t>(sx) * 3;
         std::uint8_t* out = result.row(y) + std::size_t{tx} * 3;
-        for (std::uint32_t x = tx; x < x_end; ++x, out += 3, in += step) std::memcpy(out, in, 3);
+        for (std::uint32_t x = tx; x < x_end; ++x, out += 3, at += step) std::memcpy(out, pixels + at, 3);
       }
     }
   }
