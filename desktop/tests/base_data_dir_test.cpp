@@ -26,6 +26,9 @@ TEST(DataDir, TakesTheFirstOfAppdataXdgDataHomeHomeAndTheTemporaryFolder) {
       {nullptr, nullptr, "/home/u", "/home/u/.local/share/Brennwick/Tavimoro"},
       // An empty value would put the folder under the working directory; it counts as unset.
       {"", "", "/home/u", "/home/u/.local/share/Brennwick/Tavimoro"},
+      // So does a value that is not valid Unicode.
+      {"/roaming/\xff", "/data/\xc3", "/home/u", "/home/u/.local/share/Brennwick/Tavimoro"},
+      {nullptr, nullptr, "/home/\xe9", fs::temp_directory_path() / "Brennwick" / "Tavimoro"},
       {nullptr, nullptr, nullptr, fs::temp_directory_path() / "Brennwick" / "Tavimoro"},
   };
   for (const Case& c : cases) {

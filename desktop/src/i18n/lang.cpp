@@ -42,12 +42,6 @@ bool valid_utf8(std::string_view text) {
   return true;
 }
 
-std::optional<std::string> readable_env(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr || !valid_utf8(value)) return std::nullopt;
-  return std::string(value);
-}
-
 std::optional<Lang> lang_from_prefix(std::string_view two) {
   if (two == "es") return Lang::Es;
   if (two == "fr") return Lang::Fr;
@@ -60,6 +54,12 @@ std::optional<Lang> lang_from_prefix(std::string_view two) {
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
+
+std::optional<std::string> unicode_env(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || !valid_utf8(value)) return std::nullopt;
+  return std::string(value);
+}
 
 std::string_view lang_id(Lang lang) { return IDS[static_cast<std::size_t>(lang)]; }
 
@@ -89,7 +89,7 @@ Lang lang_from_locale_name(std::string_view locale) {
 }
 
 Lang detect_lang(const std::function<Lang()>& os_language) {
-  std::string value = readable_env("LANG").or_else([] { return readable_env("LC_ALL"); }).value_or("");
+  std::string value = unicode_env("LANG").or_else([] { return unicode_env("LC_ALL"); }).value_or("");
   for (char& c : value) c = ascii_lower(c);
   // The first two bytes must be whole characters: the third may not continue a multi-byte sequence.
   const bool whole_prefix = value.size() == 2 || (value.size() > 2 && (static_cast<unsigned char>(value[2]) & 0xC0) != 0x80);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace tavimoro {
@@ -21,6 +22,9 @@ std::optional<Lang> lang_from_id(std::string_view id);
 Lang lang_from_primary_language(unsigned primary);
 // A locale name such as "pt_BR" or "de" mapped the same way.
 Lang lang_from_locale_name(std::string_view locale);
+
+// The value of an environment variable; nothing when it is unset or not valid UTF-8, which counts as unset.
+std::optional<std::string> unicode_env(const char* name);
 
 // LANG, else LC_ALL (only when LANG is unset or not UTF-8), by its first two letters; otherwise the
 // operating system's interface language as os_language reports it.
