@@ -287,6 +287,22 @@ TEST(LoadPhoto, TruncatedFilesAreUnreadable) {
   EXPECT_FALSE(load_photo(unknown_compression));
 }
 
+TEST(LoadPhoto, JpegLackingOnlyItsEndMarkerLoadsWhenItHasOneScan) {
+  // Only the end marker missing: a single-scan file still holds every row; a progressive one cannot
+  // be told from one that lacks its later scans.
+  for (const bool progressive : {false, true}) {
+    const Bytes whole = jpeg(sample_photo(), JpegKind::Rgb, 90, progressive);
+    const Bytes no_end(whole.begin(), whole.end() - 2);
+    const auto cut = load_photo(no_end);
+    if (progressive) {
+      EXPECT_FALSE(cut) << "progressive";
+    } else {
+      ASSERT_TRUE(cut) << error_text(cut);
+      EXPECT_EQ(cut->image.pixels, load_photo(whole)->image.pixels);
+    }
+  }
+}
+
 // Replaces the big-endian 16-bit value at the given offset.
 void put_be16(Bytes& bytes, std::size_t at, std::uint16_t value) {
   bytes[at] = static_cast<std::uint8_t>(value >> 8);

@@ -20,6 +20,9 @@ struct ErrorManager {
   jpeg_error_mgr base;
   std::jmp_buf jump;
   char message[JMSG_LENGTH_MAX];
+  // Set for single-scan Huffman files, where the end of the data alone loses no pixel: a row that
+  // really lacks data also raises JWRN_HIT_MARKER when its bits run out.
+  bool end_of_data_is_harmless = false;
 };
 
 // libjpeg's default error_exit ends the process; this one jumps back to the decoder.
@@ -36,6 +39,8 @@ void on_message(j_common_ptr info, int level) {
   if (level >= 0) return;
   switch (info->err->msg_code) {
     case JWRN_JPEG_EOF:
+      if (reinterpret_cast<ErrorManager*>(info->err)->end_of_data_is_harmless) break;
+      on_error(info);
     case JWRN_HIT_MARKER:
     case JWRN_HUFF_BAD_CODE:
     case JWRN_MUST_RESYNC: on_error(info);
@@ -85,6 +90,8 @@ bool read_header(Decompressor& d, std::span<const std::uint8_t> bytes) {
   const bool cmyk = d.info.jpeg_color_space == JCS_CMYK || d.info.jpeg_color_space == JCS_YCCK;
   d.info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
   jpeg_calc_output_dimensions(&d.info);
+  // A progressive file that ends early just lacks its finer scans, which leaves no other trace.
+  d.errors.end_of_data_is_harmless = !jpeg_has_multiple_scans(&d.info) && !d.info.arith_code;
   return true;
 }
 
@@ -107,8 +114,8 @@ bool read_pixels(Decompressor& d, std::uint8_t* out, JDIMENSION width, JDIMENSIO
       return false;
     }
   }
-  // No jpeg_finish_decompress: every row is there, and a file cut right after its last scan is
-  // still a whole picture.
+  // No jpeg_finish_decompress: every row is there, and a single-scan file cut right after its
+  // picture data (only its end marker missing) is still a whole picture.
   return true;
 }
 
