@@ -23,7 +23,12 @@ model_sum=c4619d066ed35e84d9a8e842860b0dff567aba0cbb139881075538761db3ff5d
 model_url=https://raw.githubusercontent.com/seetaface/SeetaFaceEngine/6068307b9ddc7ec1c6130dbe3f85a170be760225/FaceDetection/model/seeta_fd_frontal_v1.0.bin
 if ! check "$model" $model_size $model_sum; then
   echo "fetching the face model"
-  curl -fsSL --retry 3 -o "$model.part" "$model_url"
+  if ! curl -fsSL --retry 3 -o "$model.part" "$model_url"; then
+    rm -f "$model.part"
+    echo "could not download the face model from $model_url;" \
+      "set TAVIMORO_ASSETS to a folder that holds seeta_fd_frontal_v1.0.bin and Fredoka_600SemiBold.ttf" >&2
+    exit 1
+  fi
   mv "$model.part" "$model"
   check "$model" $model_size $model_sum || { echo "face model download does not match its SHA-256" >&2; rm -f "$model"; exit 1; }
 fi
@@ -34,7 +39,12 @@ font_sum=021e30b2bb317fa3618bad84289179f93c9607220cbf9a77ff3f83d7688e43a8
 if ! check "$font" $font_size $font_sum; then
   echo "fetching the Fredoka font"
   tmp=$(mktemp -d)
-  (cd "$tmp" && npm pack --silent @expo-google-fonts/fredoka@0.4.1 >/dev/null && tar xzf ./*.tgz)
+  if ! (cd "$tmp" && npm pack --silent @expo-google-fonts/fredoka@0.4.1 >/dev/null && tar xzf ./*.tgz); then
+    rm -rf "$tmp"
+    echo "could not fetch the font package @expo-google-fonts/fredoka@0.4.1 with npm;" \
+      "set TAVIMORO_ASSETS to a folder that holds Fredoka_600SemiBold.ttf and the face model" >&2
+    exit 1
+  fi
   cp "$tmp/package/600SemiBold/Fredoka_600SemiBold.ttf" "$font"
   rm -rf "$tmp"
   check "$font" $font_size $font_sum || { echo "font download does not match its SHA-256" >&2; rm -f "$font"; exit 1; }
