@@ -19,10 +19,6 @@ void resample_rows(const std::uint8_t* source, std::int32_t sw, std::span<const 
                    std::int32_t row_end, std::vector<double>& rows) {
   const std::size_t dw = x_taps.size();
   rows.resize(2 * dw);
-  double* upper = rows.data();
-  double* lower = upper + dw;
-  // Interpolating a source row once for every output row that reads it does the same double
-  // operations in the same order as blending four pixels per output pixel.
   auto interpolate = [&](std::int32_t row, double* out) {
     const std::uint8_t* p = source + static_cast<std::size_t>(row) * static_cast<std::size_t>(sw);
     for (std::size_t x = 0; x < dw; ++x) {
@@ -31,20 +27,8 @@ void resample_rows(const std::uint8_t* source, std::int32_t sw, std::span<const 
       out[x] = tx.near * p[c] + tx.far * p[c + 1];
     }
   };
-  std::int32_t upper_row = -2;
-  for (std::int32_t y = row_begin; y < row_end; ++y) {
-    const AxisTaps& ty = y_taps[static_cast<std::size_t>(y)];
-    if (ty.first == upper_row + 1) {
-      std::swap(upper, lower);
-      interpolate(ty.first + 1, lower);
-    } else if (ty.first != upper_row) {
-      interpolate(ty.first, upper);
-      interpolate(ty.first + 1, lower);
-    }
-    upper_row = ty.first;
-    std::uint8_t* out = destination + static_cast<std::size_t>(y) * dw;
-    for (std::size_t x = 0; x < dw; ++x) out[x] = wrap_to_byte(ty.near * upper[x] + ty.far * lower[x]);
-  }
+  blend_rows(y_taps, static_cast<std::size_t>(row_begin), static_cast<std::size_t>(row_end), dw, rows.data(),
+             rows.data() + dw, interpolate, destination);
 }
 
 }  // namespace tavimoro::face

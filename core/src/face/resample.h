@@ -2,8 +2,10 @@
 // The detector's one bilinear resampler, used for the pyramid levels and for every window crop.
 // Its results only match the trained model bit for bit with this exact arithmetic: double
 // precision, ratio times index, truncation instead of rounding, and the low 8 bits of the result.
+#include <cstddef>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace tavimoro::face {
@@ -28,6 +30,30 @@ inline std::uint8_t wrap_to_byte(double value) {
 
 inline std::uint8_t blend(const AxisTaps& tx, const AxisTaps& ty, double p00, double p10, double p01, double p11) {
   return wrap_to_byte(ty.near * (tx.near * p00 + tx.far * p10) + ty.far * (tx.near * p01 + tx.far * p11));
+}
+
+// Writes destination rows [row_begin, row_end) of a `width`-wide image: each row blends two source
+// rows that interpolate(row, out) has interpolated horizontally into `width` doubles. Each source row
+// is interpolated once for every output row that reads it, which does the same double operations in
+// the same order as blending four pixels per output pixel, so the bytes are identical. upper and
+// lower are scratch rows of `width` doubles.
+template <typename Interpolate>
+void blend_rows(std::span<const AxisTaps> y_taps, std::size_t row_begin, std::size_t row_end, std::size_t width,
+                double* upper, double* lower, Interpolate interpolate, std::uint8_t* destination) {
+  std::int32_t upper_row = -2;
+  for (std::size_t y = row_begin; y < row_end; ++y) {
+    const AxisTaps& ty = y_taps[y];
+    if (ty.first == upper_row + 1) {
+      std::swap(upper, lower);
+      interpolate(ty.first + 1, lower);
+    } else if (ty.first != upper_row) {
+      interpolate(ty.first, upper);
+      interpolate(ty.first + 1, lower);
+    }
+    upper_row = ty.first;
+    std::uint8_t* out = destination + y * width;
+    for (std::size_t x = 0; x < width; ++x) out[x] = wrap_to_byte(ty.near * upper[x] + ty.far * lower[x]);
+  }
 }
 
 // Resamples source (sw x sh, at least 2 x 2) into destination rows [row_begin, row_end) of a dw-wide

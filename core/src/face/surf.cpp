@@ -59,12 +59,8 @@ void extract_window(const std::uint8_t* image, std::int32_t width, std::int32_t 
   }
   std::array<AxisTaps, WINDOW_SIDE> taps;
   axis_taps(box.w, taps);
-  // Each output row blends two interpolated source rows. Interpolating a source row once for all
-  // output rows that use it does the same double operations in the same order as blending four
-  // pixels per output pixel, so the bytes are identical.
   std::array<double, WINDOW_SIDE> upper{}, lower{};
-  std::int32_t upper_row = -2;
-  auto interpolate = [&](std::int32_t row, std::array<double, WINDOW_SIDE>& out) {
+  auto interpolate = [&](std::int32_t row, double* out) {
     const std::int64_t y = std::int64_t{box.y} + row;
     for (std::size_t x = 0; x < WINDOW_SIDE; ++x) {
       const AxisTaps& tx = taps[x];
@@ -72,19 +68,7 @@ void extract_window(const std::uint8_t* image, std::int32_t width, std::int32_t 
       out[x] = tx.near * pixel(column, y) + tx.far * pixel(column + 1, y);
     }
   };
-  for (std::size_t y = 0; y < WINDOW_SIDE; ++y) {
-    const AxisTaps& ty = taps[y];
-    if (ty.first == upper_row + 1) {
-      std::swap(upper, lower);
-      interpolate(ty.first + 1, lower);
-    } else if (ty.first != upper_row) {
-      interpolate(ty.first, upper);
-      interpolate(ty.first + 1, lower);
-    }
-    upper_row = ty.first;
-    std::uint8_t* out = window.data() + y * WINDOW_SIDE;
-    for (std::size_t x = 0; x < WINDOW_SIDE; ++x) out[x] = wrap_to_byte(ty.near * upper[x] + ty.far * lower[x]);
-  }
+  blend_rows(taps, 0, WINDOW_SIDE, WINDOW_SIDE, upper.data(), lower.data(), interpolate, window.data());
 }
 
 void WindowFeatures::compute(const WindowPixels& window) {
