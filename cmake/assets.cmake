@@ -2,13 +2,16 @@
 # the folder named by TAVIMORO_ASSETS, or from a cache that tools/fetch-assets.sh fills from upstream.
 # Size and SHA-256 are checked here, so a wrong file stops the configure step.
 
-set(TAVIMORO_ASSET_NAMES face_model sheet_font)
+set(TAVIMORO_ASSET_NAMES face_model sheet_font text_font)
 set(TAVIMORO_ASSET_face_model_FILE seeta_fd_frontal_v1.0.bin)
 set(TAVIMORO_ASSET_face_model_SIZE 1209904)
 set(TAVIMORO_ASSET_face_model_SHA256 c4619d066ed35e84d9a8e842860b0dff567aba0cbb139881075538761db3ff5d)
 set(TAVIMORO_ASSET_sheet_font_FILE Fredoka_600SemiBold.ttf)
 set(TAVIMORO_ASSET_sheet_font_SIZE 49900)
 set(TAVIMORO_ASSET_sheet_font_SHA256 021e30b2bb317fa3618bad84289179f93c9607220cbf9a77ff3f83d7688e43a8)
+set(TAVIMORO_ASSET_text_font_FILE Inter_400Regular.ttf)
+set(TAVIMORO_ASSET_text_font_SIZE 342408)
+set(TAVIMORO_ASSET_text_font_SHA256 a414b48aa577ef2c62ebb135341ddeef33ee26a4f5dc9f787f93c1aab08ebb50)
 
 # The folder is remembered in the cache, so a later automatic re-configure finds it without the variable.
 if(DEFINED ENV{TAVIMORO_ASSETS} AND NOT "$ENV{TAVIMORO_ASSETS}" STREQUAL "")

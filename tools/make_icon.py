@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""Draws the 64 x 64 window icon: a white head and shoulders on a brand-blue rounded square.
+"""Draws the application icon: a white head and shoulders on a brand-blue rounded square.
 
-Usage: tools/make_icon.py [OUT]   (default desktop/assets/icon64.png)
+Usage: tools/make_icon.py [OUT [SIDE]]   (default desktop/assets/icon64.png, 64 px)
+The drawing is laid out on a 64-unit square and scaled to SIDE, so every size shows the same picture
+(the window icon is 64 px, the splash and About icon 256 px).
 
 Only the standard library: the PNG is written with zlib and struct. Each pixel is the mean of 8 x 8
 samples, so the edges are smooth; the output is byte-for-byte the same on every run.
@@ -31,13 +33,13 @@ def in_person(x, y):
     return head or shoulders
 
 
-def pixel(px, py):
+def pixel(px, py, unit):
     coverage = 0
     person = 0
     for sy in range(SAMPLES):
         for sx in range(SAMPLES):
-            x = px + (sx + 0.5) / SAMPLES
-            y = py + (sy + 0.5) / SAMPLES
+            x = (px + (sx + 0.5) / SAMPLES) * unit
+            y = (py + (sy + 0.5) / SAMPLES) * unit
             if in_rounded_square(x, y):
                 coverage += 1
                 if in_person(x, y):
@@ -62,9 +64,11 @@ def png(width, height, rows):
 
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else "desktop/assets/icon64.png"
-    rows = [[pixel(x, y) for x in range(SIZE)] for y in range(SIZE)]
+    side = int(sys.argv[2]) if len(sys.argv) > 2 else SIZE
+    unit = SIZE / side
+    rows = [[pixel(x, y, unit) for x in range(side)] for y in range(side)]
     with open(out, "wb") as f:
-        f.write(png(SIZE, SIZE, rows))
+        f.write(png(side, side, rows))
 
 
 if __name__ == "__main__":

@@ -11,4 +11,7 @@ std::span<const std::uint8_t> face_model();
 // The TrueType font of the print sheet's labels and of the window's headings.
 std::span<const std::uint8_t> sheet_font();
 
+// The TrueType font of every other text in the window.
+std::span<const std::uint8_t> text_font();
+
 }  // namespace tavimoro::assets
