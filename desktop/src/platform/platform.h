@@ -1,13 +1,24 @@
 #pragma once
 // The one interface that knows which operating system runs the program; platform_linux.cpp (and the
 // Windows counterpart) implement it. Nothing else asks the system about itself.
+//
+// Two halves: free functions for start-up and the crash path, which run before (or without) a window,
+// and the Platform services that the running application uses, behind an interface so that the frame
+// logic can be driven by a fake in tests.
+#include <filesystem>
+#include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "i18n/lang.h"
-#include "window_geometry.h"
+
+union SDL_Event;
 
 namespace tavimoro::platform {
+
+// ---- start-up and crash path ----
 
 // The application's name and id for the window system (and, where needed, DPI awareness). Call once,
 // before the first window-system call.
@@ -20,9 +31,17 @@ bool has_real_display();
 // The user's interface language as the system reports it; En for one we do not speak or none at all.
 Lang os_language();
 
+// Physical pixels; right and bottom are exclusive.
+struct ScreenRect {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+};
+
 struct Screen {
-  std::optional<WorkArea> work_area;  // none when it cannot be read
-  float dpi = DEFAULT_DPI;            // DEFAULT_DPI when the system does not say
+  std::optional<ScreenRect> work_area;  // the screen minus the task bar; none when it cannot be read
+  std::optional<float> dpi;             // none when the system does not say
 };
 
 // The primary monitor.
@@ -34,5 +53,45 @@ bool show_warning(std::string_view caption, std::string_view text);
 
 // Frees what the calls above keep per thread; for the end of a thread other than the main one.
 void end_thread();
+
+// ---- services of the running application (frame-loop thread only) ----
+
+// One file-type filter of a file dialog: its name and extensions without the dot ("jpg").
+struct FileFilter {
+  std::string name;
+  std::vector<std::string> extensions;
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // The native open dialog, modal; none when the user cancels or no dialog can be shown.
+  virtual std::optional<std::filesystem::path> open_file_dialog(std::string_view title, const FileFilter& filter,
+                                                                const std::optional<std::filesystem::path>& start_dir) = 0;
+
+  // The native save dialog, modal, proposing `file_name`. It asks before replacing an existing file and
+  // appends the filter's first extension to a name typed without one.
+  virtual std::optional<std::filesystem::path> save_file_dialog(std::string_view title, std::string_view file_name,
+                                                                const FileFilter& filter,
+                                                                const std::optional<std::filesystem::path>& start_dir) = 0;
+
+  // Hands a web or mailto address to the user's default program; does not wait, reports nothing.
+  virtual void open_address(std::string_view address) = 0;
+
+  // The desktop's look preference as last heard: true dark, false light, none when it has not said.
+  // Never blocks; a change wakes the event loop.
+  virtual std::optional<bool> prefers_dark() = 0;
+
+  // Sees every window-system event before the GUI toolkit does.
+  virtual void observe_event(const SDL_Event& event) = 0;
+
+  // Whether something is being dragged over the window right now.
+  virtual bool files_hovering() const = 0;
+};
+
+// The platform of this build for the window that SDL has open; `wake` pushes an event into the loop
+// from any thread.
+std::unique_ptr<Platform> make_platform(void (*wake)());
 
 }  // namespace tavimoro::platform

@@ -1,8 +1,15 @@
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <gio/gio.h>
+#include <gtk/gtk.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cctype>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "platform/platform.h"
 
@@ -42,7 +49,7 @@ Screen primary_screen() {
   if (has_real_display()) {
     SDL_Rect bounds{};
     if (SDL_GetDisplayUsableBounds(0, &bounds) == 0) {
-      screen.work_area = WorkArea{bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h};
+      screen.work_area = ScreenRect{bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h};
     }
     // Fails under Xvfb and wherever the server reports no physical size.
     float horizontal_dpi = 0;
@@ -65,5 +72,289 @@ void end_thread() {
   // SDL's per-thread error text has no destructor on threads that SDL did not start.
   SDL_TLSCleanup();
 }
+
+namespace {
+
+// GTK is started on first use only: most runs never show a dialog. setlocale stays untouched, or
+// printf and strtod would follow the user's decimal comma.
+bool gtk_ready() {
+  static const bool ready = [] {
+    gtk_disable_setlocale();
+    return gtk_init_check(nullptr, nullptr) != FALSE;
+  }();
+  return ready;
+}
+
+// Lets GTK take down the dialog's window before control returns to the SDL loop.
+void finish_gtk_events() {
+  while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+}
+
+// Both letter cases of each extension: GTK's patterns are case-sensitive, and cameras write IMG_1.JPG.
+GtkFileFilter* make_filter(const FileFilter& filter) {
+  GtkFileFilter* gtk_filter = gtk_file_filter_new();
+  gtk_file_filter_set_name(gtk_filter, filter.name.c_str());
+  for (const std::string& extension : filter.extensions) {
+    std::string lower = extension;
+    std::string upper = extension;
+    std::ranges::transform(lower, lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::ranges::transform(upper, upper.begin(), [](unsigned char c) { return std::toupper(c); });
+    gtk_file_filter_add_pattern(gtk_filter, ("*." + lower).c_str());
+    if (upper != lower) gtk_file_filter_add_pattern(gtk_filter, ("*." + upper).c_str());
+  }
+  return gtk_filter;
+}
+
+std::optional<std::filesystem::path> run_dialog(GtkFileChooserNative* dialog) {
+  std::optional<std::filesystem::path> chosen;
+  if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+    if (char* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)); name != nullptr) {
+      chosen = std::filesystem::path(name);
+      g_free(name);
+    }
+  }
+  g_object_unref(dialog);
+  finish_gtk_events();
+  return chosen;
+}
+
+void start_in(GtkFileChooserNative* dialog, const std::optional<std::filesystem::path>& start_dir) {
+  if (start_dir && !start_dir->empty()) {
+    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), start_dir->c_str());
+  }
+}
+
+bool has_extension(const std::filesystem::path& path, const FileFilter& filter) {
+  std::string extension = path.extension().string();
+  if (extension.size() < 2) return false;
+  std::ranges::transform(extension, extension.begin(), [](unsigned char c) { return std::tolower(c); });
+  return std::ranges::any_of(filter.extensions, [&](const std::string& wanted) {
+    std::string lower = wanted;
+    std::ranges::transform(lower, lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    return extension.substr(1) == lower;
+  });
+}
+
+// The desktop's colour-scheme preference from the settings portal, heard on a thread of its own so
+// that a slow or missing session bus never holds up a frame.
+class PortalLook {
+ public:
+  enum State : int { Waiting, NoPreference, Dark, Light, Unavailable };
+
+  explicit PortalLook(void (*wake)()) : wake_(wake) {
+    context_ = g_main_context_new();
+    loop_ = g_main_loop_new(context_, FALSE);
+    thread_ = std::thread([this] { run(); });
+  }
+
+  ~PortalLook() {
+    g_main_loop_quit(loop_);
+    g_main_context_wakeup(context_);
+    thread_.join();
+    g_main_loop_unref(loop_);
+    g_main_context_unref(context_);
+  }
+
+  State state() const { return state_.load(std::memory_order_acquire); }
+
+ private:
+  static constexpr int CALL_TIMEOUT_MS = 1000;
+
+  void run() {
+    g_main_context_push_thread_default(context_);
+    GError* error = nullptr;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (bus == nullptr) {
+      g_clear_error(&error);
+      set(Unavailable);
+    } else {
+      const guint subscription = g_dbus_connection_signal_subscribe(
+          bus, "org.freedesktop.portal.Desktop", "org.freedesktop.portal.Settings", "SettingChanged",
+          "/org/freedesktop/portal/desktop", "org.freedesktop.appearance", G_DBUS_SIGNAL_FLAGS_NONE, on_changed,
+          this, nullptr);
+      GVariant* reply = g_dbus_connection_call_sync(
+          bus, "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings",
+          "Read", g_variant_new("(ss)", "org.freedesktop.appearance", "color-scheme"), G_VARIANT_TYPE("(v)"),
+          G_DBUS_CALL_FLAGS_NONE, CALL_TIMEOUT_MS, nullptr, &error);
+      if (reply == nullptr) {
+        g_clear_error(&error);
+        set(Unavailable);
+      } else {
+        GVariant* value = nullptr;
+        g_variant_get(reply, "(v)", &value);
+        set(scheme_state(value));
+        g_variant_unref(value);
+        g_variant_unref(reply);
+        g_main_loop_run(loop_);  // until the destructor quits it; SettingChanged arrives here
+      }
+      g_dbus_connection_signal_unsubscribe(bus, subscription);
+      g_object_unref(bus);
+    }
+    g_main_context_pop_thread_default(context_);
+  }
+
+  // Read wraps the value once more than the signal does; unwrap until the number shows.
+  static State scheme_state(GVariant* value) {
+    GVariant* current = g_variant_ref(value);
+    while (g_variant_is_of_type(current, G_VARIANT_TYPE_VARIANT)) {
+      GVariant* inner = g_variant_get_variant(current);
+      g_variant_unref(current);
+      current = inner;
+    }
+    State state = NoPreference;
+    if (g_variant_is_of_type(current, G_VARIANT_TYPE_UINT32)) {
+      const guint32 scheme = g_variant_get_uint32(current);
+      state = scheme == 1 ? Dark : scheme == 2 ? Light : NoPreference;
+    }
+    g_variant_unref(current);
+    return state;
+  }
+
+  static void on_changed(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                         GVariant* parameters, gpointer self) {
+    const gchar* name_space = nullptr;
+    const gchar* key = nullptr;
+    GVariant* value = nullptr;
+    g_variant_get(parameters, "(&s&sv)", &name_space, &key, &value);
+    if (std::string_view(key) == "color-scheme") static_cast<PortalLook*>(self)->set(scheme_state(value));
+    g_variant_unref(value);
+  }
+
+  void set(State state) {
+    state_.store(state, std::memory_order_release);
+    wake_();
+  }
+
+  void (*wake_)();
+  std::atomic<State> state_{Waiting};
+  GMainContext* context_ = nullptr;
+  GMainLoop* loop_ = nullptr;
+  std::thread thread_;
+};
+
+class LinuxPlatform final : public Platform {
+ public:
+  explicit LinuxPlatform(void (*wake)()) : portal_(wake) {
+    // SDL's X11 backend then hands over the raw events, among them the drag-and-drop protocol's
+    // messages that tell when a drag enters and leaves the window.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  }
+
+  std::optional<std::filesystem::path> open_file_dialog(std::string_view title, const FileFilter& filter,
+                                                        const std::optional<std::filesystem::path>& start_dir) override {
+    if (!gtk_ready()) return std::nullopt;
+    const std::string title_text(title);
+    GtkFileChooserNative* dialog =
+        gtk_file_chooser_native_new(title_text.c_str(), nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
+    gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), make_filter(filter));
+    start_in(dialog, start_dir);
+    return run_dialog(dialog);
+  }
+
+  std::optional<std::filesystem::path> save_file_dialog(std::string_view title, std::string_view file_name,
+                                                        const FileFilter& filter,
+                                                        const std::optional<std::filesystem::path>& start_dir) override {
+    if (!gtk_ready()) return std::nullopt;
+    const std::string title_text(title);
+    std::string proposal(file_name);
+    std::optional<std::filesystem::path> folder = start_dir;
+    for (;;) {
+      GtkFileChooserNative* dialog =
+          gtk_file_chooser_native_new(title_text.c_str(), nullptr, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+      gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), make_filter(filter));
+      gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(dialog), TRUE);
+      start_in(dialog, folder);
+      gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), proposal.c_str());
+      std::optional<std::filesystem::path> chosen = run_dialog(dialog);
+      if (!chosen || filter.extensions.empty() || has_extension(*chosen, filter)) return chosen;
+      // GTK keeps a typed name as it is. With the extension added the name may hit an existing file
+      // that GTK never asked about: then the dialog comes back with the full name, so its own
+      // confirmation can ask.
+      std::filesystem::path completed = *chosen;
+      completed += "." + filter.extensions.front();
+      std::error_code error;
+      if (!std::filesystem::exists(completed, error)) return completed;
+      proposal = completed.filename().string();
+      folder = completed.parent_path();
+    }
+  }
+
+  void open_address(std::string_view address) override {
+    // GIO finds the desktop's handler for the scheme and starts it directly, never through a shell.
+    const std::string text(address);
+    GError* error = nullptr;
+    if (!g_app_info_launch_default_for_uri(text.c_str(), nullptr, &error)) g_clear_error(&error);
+  }
+
+  std::optional<bool> prefers_dark() override {
+    switch (portal_.state()) {
+      case PortalLook::Dark:
+        return true;
+      case PortalLook::Light:
+        return false;
+      case PortalLook::Waiting:
+        return std::nullopt;
+      case PortalLook::NoPreference:
+      case PortalLook::Unavailable:
+        break;
+    }
+    if (!gtk_look_) gtk_look_ = read_gtk_look();
+    return *gtk_look_;
+  }
+
+  void observe_event(const SDL_Event& event) override {
+    if (event.type == SDL_DROPCOMPLETE) {
+      hovering_ = false;
+      return;
+    }
+    // Under native Wayland SDL passes no such messages, so no hover is ever seen there.
+    if (event.type != SDL_SYSWMEVENT || event.syswm.msg == nullptr) return;
+    const SDL_SysWMmsg& message = *event.syswm.msg;
+    if (message.subsystem != SDL_SYSWM_X11) return;
+    const XEvent& x_event = message.msg.x11.event;
+    if (x_event.type != ClientMessage) return;
+    if (xdnd_enter_ == None) {
+      Display* display = x_event.xclient.display;
+      xdnd_enter_ = XInternAtom(display, "XdndEnter", False);
+      xdnd_leave_ = XInternAtom(display, "XdndLeave", False);
+      xdnd_drop_ = XInternAtom(display, "XdndDrop", False);
+    }
+    const Atom type = x_event.xclient.message_type;
+    if (type == xdnd_enter_) hovering_ = true;
+    if (type == xdnd_leave_ || type == xdnd_drop_) hovering_ = false;
+  }
+
+  bool files_hovering() const override { return hovering_; }
+
+ private:
+  // GTK's own dark setting, or a theme whose name says it is dark; light when GTK cannot start.
+  static std::optional<bool> read_gtk_look() {
+    if (!gtk_ready()) return std::nullopt;
+    GtkSettings* settings = gtk_settings_get_default();
+    if (settings == nullptr) return std::nullopt;
+    gboolean prefer_dark = FALSE;
+    gchar* theme = nullptr;
+    g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &theme, nullptr);
+    bool dark = prefer_dark != FALSE;
+    if (theme != nullptr) {
+      std::string name(theme);
+      g_free(theme);
+      std::ranges::transform(name, name.begin(), [](unsigned char c) { return std::tolower(c); });
+      dark = dark || name.ends_with("-dark");
+    }
+    return dark;
+  }
+
+  PortalLook portal_;
+  std::optional<std::optional<bool>> gtk_look_;
+  bool hovering_ = false;
+  Atom xdnd_enter_ = None;
+  Atom xdnd_leave_ = None;
+  Atom xdnd_drop_ = None;
+};
+
+}  // namespace
+
+std::unique_ptr<Platform> make_platform(void (*wake)()) { return std::make_unique<LinuxPlatform>(wake); }
 
 }  // namespace tavimoro::platform
