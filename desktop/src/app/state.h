@@ -1,0 +1,83 @@
+#pragma once
+// The application state: one object, owned by the frame loop and touched only on its thread. Plain
+// data; what changes it lives in step, finished, worker and actions.
+#include <cstdint>
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/textures.h"
+#include "app/worker.h"
+#include "i18n/lang.h"
+#include "storage/settings.h"
+#include "tavimoro/checks.h"
+#include "tavimoro/geom.h"
+#include "tavimoro/image.h"
+#include "tavimoro/specs.h"
+
+namespace tavimoro {
+
+inline constexpr double SPLASH_SECONDS = 0.6;
+inline constexpr double STATUS_REPAINT = 0.25;
+inline constexpr double POLL_REPAINT = 0.1;
+inline constexpr double ERROR_SHOW_SECONDS = 7;
+inline constexpr double SUCCESS_SHOW_SECONDS = 3;
+inline constexpr std::uint64_t DEFAULT_COPIES = 99;
+
+// Which handle the pointer holds.
+enum class DragTarget : std::uint8_t { None, Top, Chin };
+
+// The toast.
+struct StatusMessage {
+  std::string text;
+  double expires_at = 0;  // seconds on the input clock
+  bool success = false;
+};
+
+struct OpenPhoto {
+  Texture texture;  // "photo": the display copy, longest side at most DISPLAY_MAX_SIDE
+  std::string stem;
+  std::optional<std::string> capture_date;
+  std::shared_ptr<const RgbImage> image;  // the full upright photo; read-only once here
+  std::uint32_t face_count = 0;
+  HeadMarks marks;
+  HeadMarks auto_marks;  // as face finding placed them
+  float display_scale = 1;
+};
+
+// The texture "result" that shows it is AppState::result_texture: it outlives a stale cache, so that
+// every render after the first replaces it in place.
+struct FinishedCache {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::string key;
+  std::vector<CheckFinding> findings;
+  bool full_check = false;  // CHECK_DPI with checks; false for a drag preview
+  float dpi = CHECK_DPI;  // the resolution it was rendered at
+};
+
+struct AppState {
+  std::optional<OpenPhoto> photo;
+  std::optional<FinishedCache> finished;
+  Texture result_texture;
+  std::optional<Texture> icon;
+  std::optional<std::future<PhotoMessage>> pending;
+  Settings settings;
+  std::optional<StatusMessage> status;
+  const PhotoSpec* spec = &default_spec();
+  std::uint64_t copies = DEFAULT_COPIES;
+  double start_time = -1;
+  bool show_tips = false;
+  bool show_about = false;
+  bool show_licenses = false;
+  bool show_guides = true;
+  DragTarget drag = DragTarget::None;
+  std::optional<bool> applied_dark;
+  Theme theme = Theme::System;
+  Lang lang = Lang::En;
+  PaperSize paper = PaperSize::Photo4x6;
+};
+
+}  // namespace tavimoro

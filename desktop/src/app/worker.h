@@ -1,0 +1,57 @@
+#pragma once
+// The photo worker: one thread per opened photo reads, decodes and searches it, makes the display copy
+// and hands exactly one message back through a one-shot channel. It never touches the application state.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <string>
+#include <variant>
+
+#include "i18n/lang.h"
+#include "tavimoro/geom.h"
+#include "tavimoro/image.h"
+#include "tavimoro/photo_load.h"
+
+namespace tavimoro {
+
+inline constexpr std::uintmax_t MAX_PHOTO_FILE_BYTES = 83'886'080;  // 80 MiB
+inline constexpr std::uint32_t DISPLAY_MAX_SIDE = 1600;
+
+struct PhotoReady {
+  LoadedPhoto photo;
+  RgbImage display;
+  std::string stem;
+  HeadMarks marks;
+  std::uint32_t face_count = 0;
+};
+
+// A finished, user-facing sentence.
+struct PhotoFailed {
+  std::string text;
+};
+
+struct PhotoMessage {
+  std::variant<PhotoReady, PhotoFailed> result;
+};
+
+struct PhotoJob {
+  std::filesystem::path path;
+  Lang lang = Lang::En;
+  std::string stem;
+  std::promise<PhotoMessage> reply;
+  std::function<void()> repaint;  // callable from any thread
+};
+
+// The part of the final path component before its last dot; the whole name when it has no dot, when
+// its only dot is the first character, or for ".."; empty without a final component. Characters
+// that are not valid UTF-8 become U+FFFD.
+std::string photo_stem(const std::filesystem::path& path);
+
+// Longest side at most DISPLAY_MAX_SIDE, through the shared triangle filter; an exact copy otherwise.
+RgbImage display_copy(const RgbImage& photo);
+
+// The worker thread's body: its outputs are the message, one repaint request and log lines.
+void run_photo_job(PhotoJob job);
+
+}  // namespace tavimoro

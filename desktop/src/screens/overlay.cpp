@@ -1,0 +1,43 @@
+#include <imgui.h>
+
+#include "i18n/translations.h"
+#include "screens/screens.h"
+#include "screens/widgets.h"
+
+namespace tavimoro {
+
+void draw_drop_overlay(const AppState& state, Ui& ui) {
+  ImDrawList* draw = ImGui::GetForegroundDrawList();
+  const ImVec2 size = ImGui::GetIO().DisplaySize;
+  constexpr float INSET = 16;
+  draw->AddRectFilled(ImVec2(0, 0), size, IM_COL32(0, 0, 0, 140));
+  draw->AddRect(ImVec2(INSET, INSET), ImVec2(size.x - INSET, size.y - INSET), ui.look.brand_blue.u32(), 24, 0, 3);
+  const std::string_view text = tr(state.lang, TextKey::DropPhoto);
+  ImFont* font = ui.fonts.brand_24;
+  const ImVec2 text_size = font->CalcTextSizeA(font->FontSize, FLT_MAX, 0, text.data(), text.data() + text.size());
+  draw->AddText(font, font->FontSize, ImVec2((size.x - text_size.x) / 2, (size.y - text_size.y) / 2),
+                IM_COL32(255, 255, 255, 255), text.data(), text.data() + text.size());
+}
+
+void draw_toast(const AppState& state, Ui& ui) {
+  if (!state.status) return;
+  const StatusMessage& status = *state.status;
+  const ImVec2 size = ImGui::GetIO().DisplaySize;
+  ImGui::SetNextWindowPos(ImVec2(size.x / 2, size.y - 40), ImGuiCond_Always, ImVec2(0.5f, 1.0f));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(18, 10));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 14);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
+  ImGui::PushStyleColor(ImGuiCol_WindowBg, (status.success ? ui.look.toast_success : ui.look.toast_error).vec4());
+  constexpr ImGuiWindowFlags FLAGS = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
+                                     ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoFocusOnAppearing |
+                                     ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoSavedSettings;
+  if (ImGui::Begin("##toast", nullptr, FLAGS)) {
+    const Colour text = status.success && ui.look.dark ? Colour{0, 0, 0} : Colour{255, 255, 255};
+    text_in(status.text, ui.fonts.text, text);
+  }
+  ImGui::End();
+  ImGui::PopStyleColor();
+  ImGui::PopStyleVar(3);
+}
+
+}  // namespace tavimoro

@@ -1,0 +1,45 @@
+#pragma once
+// The few drawn pieces the screens share: cards, the spinner, the primary button, centred text.
+#include <imgui.h>
+
+#include <string_view>
+
+#include "screens/ui.h"
+
+namespace tavimoro {
+
+inline constexpr float CARD_ROUNDING = 16;
+inline constexpr float CARD_PADDING = 16;
+
+// A card grows with its content: the content is drawn first on an upper layer, the fill and border
+// then go beneath it once its height is known. Cards do not nest.
+struct Card {
+  ImDrawListSplitter layers;
+  ImVec2 top_left;
+  float width = 0;
+  float inner_width = 0;  // the width left for content
+};
+
+// Starts a card `width` wide at the cursor (0: all the width available).
+void begin_card(Card& card, float width = 0);
+void end_card(Card& card, const Look& look);
+
+// A button filled with brand blue, its text white.
+bool primary_button(const char* label, ImVec2 size, const Look& look);
+
+// A ring with a gap that turns once a second.
+void spinner(float size, Colour colour, double time);
+
+// Text in a font and colour, not wrapped.
+void text_in(std::string_view text, ImFont* font, Colour colour);
+// Wrapping text in a font and colour, up to the right edge of the current content region.
+void wrapped_text_in(std::string_view text, ImFont* font, Colour colour);
+// One line centred in `width`, starting from the cursor's x.
+void centred_text(std::string_view text, ImFont* font, Colour colour, float width);
+// Wrapping text, each line centred in `width`.
+void centred_wrapped_text(std::string_view text, ImFont* font, Colour colour, float width);
+
+// Vertical space.
+void gap(float pixels);
+
+}  // namespace tavimoro

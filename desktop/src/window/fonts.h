@@ -1,0 +1,14 @@
+#pragma once
+// The two embedded typefaces baked into the toolkit's font atlas at every size the screens use.
+#include <imgui.h>
+
+#include "screens/ui.h"
+
+namespace tavimoro {
+
+// Adds the fonts to the atlas (not yet built); the first one added, Inter at TEXT_SIZE, is the default.
+// Every character that a translation, a spec label or a language name uses is included, and the text
+// font also covers the Latin, Greek and Cyrillic letters that file names may bring.
+Fonts add_fonts(ImFontAtlas& atlas);
+
+}  // namespace tavimoro
