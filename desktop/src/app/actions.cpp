@@ -63,12 +63,6 @@ void set_spec(AppState& state, SpecId id) {
   persist_settings(state);
 }
 
-void send_feedback(Gui&, bool) {}
-
-void save_online_photo(AppState&, Gui&, double) {}
-
-void save_sheet(AppState&, Gui&, SheetFormat, double) {}
-
 void apply(AppState& state, Gui& gui, const Intent& intent, double time) {
   std::visit(Overloaded{
                  [&](const intent::OpenPhotoDialog&) { open_photo_dialog(state, gui); },

@@ -20,9 +20,12 @@ void open_photo_dialog(AppState& state, Gui& gui);
 void persist_settings(AppState& state);
 
 void set_spec(AppState& state, SpecId id);
+
+// The feedback e-mail in the user's mail program (feedback.cpp).
 void send_feedback(Gui& gui, bool liked);
 
-// Each does nothing without an open photo. `time` is the frame's, for the toast.
+// The save actions (saving.cpp). Each does nothing without an open photo; `time` is the frame's, for
+// the toast.
 void save_online_photo(AppState& state, Gui& gui, double time);
 void save_sheet(AppState& state, Gui& gui, SheetFormat format, double time);
 

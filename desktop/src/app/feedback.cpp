@@ -1,0 +1,7 @@
+#include "app/actions.h"
+
+namespace tavimoro {
+
+void send_feedback(Gui&, bool) {}
+
+}  // namespace tavimoro

@@ -1,0 +1,176 @@
+#pragma once
+// Test harness for the frame logic and the screens: a real GUI-toolkit context with the program's fonts
+// baked into a built atlas, but no renderer and no window; a fake platform and texture store; input set
+// directly on ImGuiIO, as the 1.86 toolkit takes it.
+#include <imgui.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/app.h"
+#include "app/gui.h"
+#include "platform/platform.h"
+#include "scoped_env.h"
+#include "screens/ui.h"
+#include "window/fonts.h"
+
+namespace tavimoro::testing {
+
+class FakePlatform final : public platform::Platform {
+ public:
+  struct DialogCall {
+    std::string title;
+    std::string file_name;  // empty for the open dialog
+    platform::FileFilter filter;
+    std::optional<std::filesystem::path> start_dir;
+  };
+
+  // Answers for the next dialogs, in order; none left means the user cancels.
+  std::deque<std::optional<std::filesystem::path>> dialog_answers;
+  std::vector<DialogCall> dialogs;
+  std::vector<std::string> addresses;
+  std::optional<bool> dark;
+  bool hovering = false;
+
+  std::optional<std::filesystem::path> open_file_dialog(std::string_view title, const platform::FileFilter& filter,
+                                                        const std::optional<std::filesystem::path>& start_dir) override {
+    dialogs.push_back({std::string(title), {}, filter, start_dir});
+    return answer();
+  }
+  std::optional<std::filesystem::path> save_file_dialog(std::string_view title, std::string_view file_name,
+                                                        const platform::FileFilter& filter,
+                                                        const std::optional<std::filesystem::path>& start_dir) override {
+    dialogs.push_back({std::string(title), std::string(file_name), filter, start_dir});
+    return answer();
+  }
+  void open_address(std::string_view address) override { addresses.emplace_back(address); }
+  std::optional<bool> prefers_dark() override { return dark; }
+  void observe_event(const SDL_Event&) override {}
+  bool files_hovering() const override { return hovering; }
+
+ private:
+  std::optional<std::filesystem::path> answer() {
+    if (dialog_answers.empty()) return std::nullopt;
+    auto next = dialog_answers.front();
+    dialog_answers.pop_front();
+    return next;
+  }
+};
+
+// Keeps the pixels of every live texture, so a test can look at what would be on screen.
+class FakeTextures final : public TextureStore {
+ public:
+  struct Entry {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<std::uint8_t> pixels;  // RGB or RGBA as given
+  };
+  std::map<TextureId, Entry> live;
+  int created = 0;
+  int replaced = 0;
+
+  TextureId create(const RgbImage& image) override {
+    live[++next_] = {image.width, image.height, image.pixels};
+    ++created;
+    return next_;
+  }
+  TextureId create_rgba(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba) override {
+    live[++next_] = {width, height, {rgba.begin(), rgba.end()}};
+    ++created;
+    return next_;
+  }
+  void replace(TextureId id, const RgbImage& image) override {
+    live.at(id) = {image.width, image.height, image.pixels};
+    ++replaced;
+  }
+  void release(TextureId id) override { live.erase(id); }
+
+ private:
+  TextureId next_ = 0;
+};
+
+// One ImGui context for the test's lifetime, the data folder in a scratch directory (so settings and
+// the log never touch the user's), and helpers to run frames.
+class Headless {
+ public:
+  explicit Headless(ImVec2 display = ImVec2(1240, 820))
+      : data_home_(make_scratch()), data_env_("XDG_DATA_HOME", data_home_.c_str()), lang_env_("LANG", "en_US.UTF-8") {
+    context_ = ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.DisplaySize = display;
+    io.DeltaTime = 1.0f / 60;
+    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+    fonts = add_fonts(*io.Fonts);
+    unsigned char* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    io.Fonts->GetTexDataAsAlpha8(&pixels, &width, &height);
+    io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(1)));
+  }
+  ~Headless() {
+    ImGui::DestroyContext(context_);
+    std::error_code ignored;
+    std::filesystem::remove_all(data_home_, ignored);
+  }
+  Headless(const Headless&) = delete;
+  Headless& operator=(const Headless&) = delete;
+
+  // Where settings.json and the log go: XDG_DATA_HOME / Brennwick / Tavimoro.
+  std::filesystem::path data_folder() const { return data_home_ / "Brennwick" / "Tavimoro"; }
+  std::filesystem::path scratch() const { return data_home_; }
+
+  Gui gui() { return Gui{platform, textures, fonts, [this] { ++wakes; }, {}, false}; }
+
+  // One frame of update at `time`: input as set on ImGuiIO before the call.
+  void frame(AppState& state, Gui& gui, FrameInput input) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.DeltaTime = input.time > last_time_ ? static_cast<float>(input.time - last_time_) : 1.0f / 60;
+    last_time_ = input.time;
+    if (input.today.empty()) input.today = "2026-12-31";
+    gui.repaint_after.reset();
+    gui.grab_cursor = false;
+    ImGui::NewFrame();
+    update(state, gui, input);
+    ImGui::Render();
+  }
+
+  // Frames until the photo job has been taken in (or the time runs out); for tests that open photos.
+  bool wait_for_photo(AppState& state, Gui& gui, double& time, std::chrono::seconds limit = std::chrono::seconds(20)) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (state.pending && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      time += 0.05;
+      frame(state, gui, FrameInput{time, {}, {}, {}});
+    }
+    return !state.pending;
+  }
+
+  FakePlatform platform;
+  FakeTextures textures;
+  Fonts fonts;
+  std::atomic<int> wakes = 0;
+
+ private:
+  static std::filesystem::path make_scratch() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tavimoro-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    return pattern;
+  }
+
+  std::filesystem::path data_home_;
+  ScopedEnv data_env_;
+  ScopedEnv lang_env_;
+  ImGuiContext* context_ = nullptr;
+  double last_time_ = 0;
+};
+
+}  // namespace tavimoro::testing
