@@ -13,14 +13,18 @@ set(TAVIMORO_ASSET_text_font_FILE Inter_400Regular.ttf)
 set(TAVIMORO_ASSET_text_font_SIZE 342408)
 set(TAVIMORO_ASSET_text_font_SHA256 a414b48aa577ef2c62ebb135341ddeef33ee26a4f5dc9f787f93c1aab08ebb50)
 
-# The folder is remembered in the cache, so a later automatic re-configure finds it without the variable.
-if(DEFINED ENV{TAVIMORO_ASSETS} AND NOT "$ENV{TAVIMORO_ASSETS}" STREQUAL "")
+# The folder comes from -DTAVIMORO_ASSETS=DIR, else from the environment variable TAVIMORO_ASSETS; it is
+# remembered in the cache, so a later automatic re-configure finds it without either.
+set(TAVIMORO_ASSETS "" CACHE PATH "Folder holding the third-party assets (overrides the environment variable)")
+if(NOT TAVIMORO_ASSETS STREQUAL "")
+  get_filename_component(dir "${TAVIMORO_ASSETS}" ABSOLUTE BASE_DIR "${CMAKE_BINARY_DIR}")
+  set(TAVIMORO_ASSET_DIR ${dir} CACHE PATH "Folder of the third-party assets" FORCE)
+elseif(DEFINED ENV{TAVIMORO_ASSETS} AND NOT "$ENV{TAVIMORO_ASSETS}" STREQUAL "")
   get_filename_component(dir "$ENV{TAVIMORO_ASSETS}" ABSOLUTE)
   set(TAVIMORO_ASSET_DIR ${dir} CACHE PATH "Folder of the third-party assets" FORCE)
 else()
   set(TAVIMORO_ASSET_DIR ${CMAKE_SOURCE_DIR}/.assets CACHE PATH "Folder of the third-party assets")
 endif()
-
 
 # embed_binary(FILE OUT_CPP HEADER NAMESPACE NAME): writes OUT_CPP defining
 # std::span<const std::uint8_t> NAMESPACE::NAME() over the bytes of FILE; rewritten only when FILE changes.
@@ -55,7 +59,7 @@ set(TAVIMORO_ASSET_SOURCES "")
 foreach(name IN LISTS TAVIMORO_ASSET_NAMES)
   set(file_name ${TAVIMORO_ASSET_${name}_FILE})
   set(path ${TAVIMORO_ASSET_DIR}/${file_name})
-  set(how "Set TAVIMORO_ASSETS to a folder that holds it, or run tools/fetch-assets.sh to fetch it from upstream.")
+  set(how "Set TAVIMORO_ASSETS (environment or -DTAVIMORO_ASSETS=DIR) to a folder that holds it, or run tools/fetch-assets.sh to fetch it from upstream.")
   if(NOT EXISTS ${path})
     message(FATAL_ERROR "Asset ${file_name} is missing (looked in ${TAVIMORO_ASSET_DIR}). ${how}")
   endif()

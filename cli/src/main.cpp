@@ -15,6 +15,7 @@
 #include "pipeline.h"
 #include "progress.h"
 #include "spec_list.h"
+#include "tavimoro/version.h"
 
 namespace tavimoro::cli {
 namespace {
@@ -99,7 +100,7 @@ int main_cli(int argc, char** argv) {
 
   switch (options->command) {
     case Command::Help: print(help_text()); return 0;
-    case Command::Version: print("tavimoro-cli " TAVIMORO_VERSION "\n"); return 0;
+    case Command::Version: print("tavimoro-cli " + std::string(VERSION) + "\n"); return 0;
     case Command::ListSpecs:
       print(options->json ? dumped(spec_list_json(options->lang)) + "\n" : spec_list_text(options->lang));
       return 0;

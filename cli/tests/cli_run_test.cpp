@@ -14,6 +14,7 @@
 #include "tavimoro/jpeg.h"
 #include "tavimoro/photo_load.h"
 #include "tavimoro/specs.h"
+#include "tavimoro/version.h"
 
 namespace tavimoro::cli {
 namespace {
@@ -349,7 +350,7 @@ TEST_F(CliRun, ListsTheTenSpecs) {
 TEST_F(CliRun, HelpAndVersion) {
   const RunResult version = cli({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "tavimoro-cli " TAVIMORO_VERSION "\n");
+  EXPECT_EQ(version.out, "tavimoro-cli " + std::string(VERSION) + "\n");
   const RunResult help = cli({"-h"});
   EXPECT_EQ(help.status, 0);
   EXPECT_TRUE(help.out.starts_with("Usage: tavimoro-cli [options] PHOTO...\n")) << help.out;

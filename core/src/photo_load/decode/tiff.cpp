@@ -9,7 +9,7 @@
 
 #include <tiffio.h>
 
-#include "decode/decode.h"
+#include "photo_load/decode/decode.h"
 
 namespace tavimoro::decode {
 namespace {

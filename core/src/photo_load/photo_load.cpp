@@ -9,8 +9,8 @@
 #include <string_view>
 #include <utility>
 
-#include "decode/decode.h"
-#include "exif.h"
+#include "photo_load/decode/decode.h"
+#include "photo_load/exif.h"
 #include "tavimoro/resize.h"
 
 namespace tavimoro {

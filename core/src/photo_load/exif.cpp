@@ -1,4 +1,4 @@
-#include "exif.h"
+#include "photo_load/exif.h"
 
 #include <exception>
 #include <mutex>

@@ -1,6 +1,6 @@
 #include <limits>
 
-#include "decode/decode.h"
+#include "photo_load/decode/decode.h"
 
 namespace tavimoro::decode {
 

@@ -5,7 +5,7 @@
 
 #include <spng.h>
 
-#include "decode/decode.h"
+#include "photo_load/decode/decode.h"
 
 namespace tavimoro::decode {
 namespace {

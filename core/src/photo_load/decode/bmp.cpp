@@ -6,7 +6,7 @@
 
 #include <stb/stb_image.h>
 
-#include "decode/decode.h"
+#include "photo_load/decode/decode.h"
 
 namespace tavimoro::decode {
 namespace {

@@ -4,7 +4,7 @@
 #include <webp/decode.h>
 #include <webp/demux.h>
 
-#include "decode/decode.h"
+#include "photo_load/decode/decode.h"
 
 namespace tavimoro::decode {
 namespace {
