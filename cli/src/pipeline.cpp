@@ -6,7 +6,7 @@
 #include <utility>
 #include <variant>
 
-#include "atomic_file.h"
+#include "tavimoro/durable_write.h"
 #include "outputs.h"
 #include "photo_input.h"
 #include "tavimoro/checks.h"
@@ -60,7 +60,7 @@ OutputReport write_output(const Options& options, const RgbImage& image, HeadMar
     report.error = "the image could not be encoded";
     return report;
   }
-  if (auto written = write_file_atomic(planned.path, encoded.bytes); !written) {
+  if (auto written = write_file_durably(planned.path, encoded.bytes); !written) {
     report.error = written.error();
     return report;
   }

@@ -2,24 +2,18 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <fstream>
 #include <limits>
 #include <set>
-#include <system_error>
+#include <span>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "log.h"
 #include "storage/data_dir.h"
+#include "tavimoro/durable_write.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 namespace tavimoro {
 namespace {
@@ -96,77 +90,6 @@ std::string shown(const std::filesystem::path& path) {
   }
 }
 
-std::string error_text(std::string_view action, const std::filesystem::path& path, int code) {
-  return std::string(action) + " " + shown(path) + ": " + std::system_category().message(code);
-}
-
-#ifdef _WIN32
-
-std::expected<void, std::string> write_file_durably(const std::filesystem::path& file, std::string_view bytes) {
-  const HANDLE handle = ::CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                      nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return fail(error_text("creating", file, static_cast<int>(::GetLastError())));
-  const auto close_with = [&](std::string_view action) -> std::expected<void, std::string> {
-    const DWORD code = ::GetLastError();
-    ::CloseHandle(handle);
-    return fail(error_text(action, file, static_cast<int>(code)));
-  };
-  while (!bytes.empty()) {
-    DWORD written = 0;
-    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
-    if (!::WriteFile(handle, bytes.data(), chunk, &written, nullptr)) return close_with("writing");
-    bytes.remove_prefix(written);
-  }
-  if (!::FlushFileBuffers(handle)) return close_with("flushing");
-  if (!::CloseHandle(handle)) return fail(error_text("closing", file, static_cast<int>(::GetLastError())));
-  return {};
-}
-
-std::expected<void, std::string> replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
-  // Write-through: the call returns only once the rename itself is on disk.
-  if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return fail(error_text("renaming", from, static_cast<int>(::GetLastError())));
-  }
-  return {};
-}
-
-#else
-
-std::expected<void, std::string> write_file_durably(const std::filesystem::path& file, std::string_view bytes) {
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return fail(error_text("creating", file, errno));
-  const auto close_with = [&](std::string_view action) -> std::expected<void, std::string> {
-    const int code = errno;
-    ::close(fd);
-    return fail(error_text(action, file, code));
-  };
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return close_with("writing");
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  // Without this the rename can reach the disk before the data, and a power loss leaves an empty file.
-  if (::fsync(fd) != 0) return close_with("flushing");
-  if (::close(fd) != 0) return fail(error_text("closing", file, errno));
-  return {};
-}
-
-std::expected<void, std::string> replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) return fail(error_text("renaming", from, errno));
-  // Makes the rename itself durable. Best effort: the new file is already in place, and some file
-  // systems refuse to sync a folder.
-  const int folder = ::open(to.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder >= 0) {
-    ::fsync(folder);
-    ::close(folder);
-  }
-  return {};
-}
-
-#endif
 
 std::optional<std::string> read_file(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -187,9 +110,11 @@ std::expected<void, std::string> write_settings(const std::filesystem::path& fol
   if (error) return fail("creating " + shown(folder) + ": " + error.message());
   const auto bytes = serialize_settings(settings);
   if (!bytes) return fail(bytes.error());
-  const std::filesystem::path temp = folder / SETTINGS_TEMP_NAME;
-  if (auto written = write_file_durably(temp, *bytes); !written) return written;
-  return replace_file(temp, folder / SETTINGS_FILE_NAME);
+  const std::filesystem::path file = folder / SETTINGS_FILE_NAME;
+  const auto written = write_file_durably(
+      file, std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()), SETTINGS_TEMP_NAME);
+  if (!written) return fail("writing " + shown(file) + " through " + std::string(SETTINGS_TEMP_NAME) + ": " + written.error());
+  return {};
 }
 
 }  // namespace

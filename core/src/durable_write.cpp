@@ -1,0 +1,236 @@
+#include "tavimoro/durable_write.h"
+
+#include <algorithm>
+#include <atomic>
+#include <optional>
+#include <random>
+#include <system_error>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#endif
+
+namespace tavimoro {
+namespace {
+
+using Result = std::expected<void, std::string>;
+
+// The longest part of the target's name kept in a temporary name; the rest of the name (a dot, a
+// marker and three numbers) must still fit the usual 255-byte limit of a file name.
+constexpr std::size_t TEMPORARY_STEM_BYTES = 160;
+
+std::string unique_temporary_name(const std::filesystem::path& target, unsigned long process) {
+  static std::atomic<unsigned> counter{0};
+  thread_local std::minstd_rand random{std::random_device{}()};
+  std::string stem = target.filename().string();
+  stem.resize(std::min(stem.size(), TEMPORARY_STEM_BYTES));
+  std::string name(1, '.');
+  name += stem + ".tmp-" + std::to_string(process) + "-" + std::to_string(counter.fetch_add(1)) + "-" +
+          std::to_string(random());
+  return name;
+}
+
+#ifdef _WIN32
+
+std::unexpected<std::string> os_error(DWORD code) {
+  return std::unexpected(std::system_category().message(static_cast<int>(code)));
+}
+
+// 0, or the error of the step that failed; the handle is closed either way.
+DWORD write_and_flush(HANDLE handle, std::span<const std::uint8_t> bytes) {
+  DWORD error = 0;
+  while (!bytes.empty() && error == 0) {
+    DWORD written = 0;
+    const auto chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+    if (!::WriteFile(handle, bytes.data(), chunk, &written, nullptr)) {
+      error = ::GetLastError();
+    } else {
+      bytes = bytes.subspan(written);
+    }
+  }
+  if (error == 0 && !::FlushFileBuffers(handle)) error = ::GetLastError();
+  if (!::CloseHandle(handle) && error == 0) error = ::GetLastError();
+  return error;
+}
+
+Result write_through(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
+                     std::optional<std::string_view> fixed_name) {
+  if (target.filename().empty()) return os_error(ERROR_DIRECTORY);
+  const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
+  std::filesystem::path temporary;
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  for (int attempt = 0; attempt < 16 && handle == INVALID_HANDLE_VALUE; ++attempt) {
+    temporary = folder / (fixed_name ? std::string(*fixed_name)
+                                     : unique_temporary_name(target, ::GetCurrentProcessId()));
+    handle = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, fixed_name ? CREATE_ALWAYS : CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE && (fixed_name || ::GetLastError() != ERROR_FILE_EXISTS)) {
+      return os_error(::GetLastError());
+    }
+  }
+  if (handle == INVALID_HANDLE_VALUE) return os_error(ERROR_FILE_EXISTS);
+  DWORD error = write_and_flush(handle, bytes);
+  // Write-through: the call returns only once the rename itself is on disk.
+  if (error == 0 &&
+      !::MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    error = ::GetLastError();
+  }
+  if (error != 0) {
+    ::DeleteFileW(temporary.c_str());
+    return os_error(error);
+  }
+  return {};
+}
+
+Result write(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
+             std::optional<std::string_view> fixed_name) {
+  const DWORD attributes = ::GetFileAttributesW(target.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return os_error(ERROR_DIRECTORY);
+  }
+  std::filesystem::path real = target;
+  std::error_code error;
+  // A link is replaced by the file it leads to, not by a new file of its own name.
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    real = std::filesystem::canonical(target, error);
+    if (error) return std::unexpected(error.message());
+  }
+  return write_through(real, bytes, fixed_name);
+}
+
+#else
+
+std::unexpected<std::string> os_error(int code) {
+  return std::unexpected(std::error_code(code, std::generic_category()).message());
+}
+
+// 0, or the errno of the write that failed.
+int write_all(int fd, std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    bytes = bytes.subspan(static_cast<std::size_t>(written));
+  }
+  return 0;
+}
+
+Result write_through(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
+                     std::optional<std::string_view> fixed_name) {
+  if (target.filename().empty()) return os_error(EISDIR);
+  const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
+
+  std::filesystem::path temporary;
+  int fd = -1;
+  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+    temporary = folder / (fixed_name ? std::string(*fixed_name)
+                                     : unique_temporary_name(target, static_cast<unsigned long>(::getpid())));
+    // 0666 through the umask, the mode any newly created file gets. Never through a link planted
+    // under the temporary name.
+    const int exclusive = fixed_name ? O_TRUNC : O_EXCL;
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | exclusive, 0666);
+    if (fd < 0 && (fixed_name || errno != EEXIST)) return os_error(errno);
+  }
+  if (fd < 0) return os_error(EEXIST);
+
+  // The first failing step decides the error; the temporary file goes whatever failed.
+  int error = write_all(fd, bytes);
+  // Without the flush a crash soon after the rename can leave an empty file under the target's name.
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
+  if (error != 0) {
+    ::unlink(temporary.c_str());
+    return os_error(error);
+  }
+  // Makes the rename itself durable; the file is complete either way, and some file systems refuse to
+  // flush a folder, so a failure here is not reported.
+  const int folder_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder_fd >= 0) {
+    ::fsync(folder_fd);
+    ::close(folder_fd);
+  }
+  return {};
+}
+
+// A terminal, a pipe or a device takes the bytes as they come; there is nothing to replace.
+Result write_in_place(const std::filesystem::path& target, std::span<const std::uint8_t> bytes) {
+  const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return os_error(errno);
+  int error = write_all(fd, bytes);
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error != 0) return os_error(error);
+  return {};
+}
+
+// The name a chain of links ends in when its last link leads to nothing yet.
+std::expected<std::filesystem::path, int> end_of_dangling_link(std::filesystem::path path) {
+  for (int hop = 0; hop < 40; ++hop) {
+    char buffer[PATH_MAX];
+    const ssize_t length = ::readlink(path.c_str(), buffer, sizeof buffer);
+    if (length < 0) return std::unexpected(errno);
+    if (static_cast<std::size_t>(length) == sizeof buffer) return std::unexpected(ENAMETOOLONG);
+    const std::filesystem::path next(std::string(buffer, static_cast<std::size_t>(length)));
+    path = next.is_absolute() ? next : path.parent_path() / next;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+      if (errno == ENOENT) return path;
+      return std::unexpected(errno);
+    }
+    if (!S_ISLNK(info.st_mode)) return std::unexpected(EEXIST);  // appeared meanwhile
+  }
+  return std::unexpected(ELOOP);
+}
+
+Result write(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
+             std::optional<std::string_view> fixed_name) {
+  struct stat link {};
+  if (::lstat(target.c_str(), &link) != 0) {
+    if (errno == ENOENT) return write_through(target, bytes, fixed_name);
+    return os_error(errno);
+  }
+  if (!S_ISLNK(link.st_mode)) {
+    if (S_ISREG(link.st_mode)) return write_through(target, bytes, fixed_name);
+    if (S_ISDIR(link.st_mode)) return os_error(EISDIR);
+    return write_in_place(target, bytes);
+  }
+  struct stat info {};
+  if (::stat(target.c_str(), &info) != 0) {
+    if (errno != ENOENT) return os_error(errno);
+    const auto end = end_of_dangling_link(target);
+    if (!end) return os_error(end.error());
+    return write_through(*end, bytes, fixed_name);
+  }
+  if (S_ISDIR(info.st_mode)) return os_error(EISDIR);
+  // Opened through the link, which also reaches what a descriptor link such as /dev/stdout names.
+  if (!S_ISREG(info.st_mode)) return write_in_place(target, bytes);
+  char real[PATH_MAX];
+  if (::realpath(target.c_str(), real) == nullptr) return os_error(errno);
+  return write_through(real, bytes, fixed_name);
+}
+
+#endif
+
+}  // namespace
+
+std::expected<void, std::string> write_file_durably(const std::filesystem::path& target,
+                                                    std::span<const std::uint8_t> bytes) {
+  return write(target, bytes, std::nullopt);
+}
+
+std::expected<void, std::string> write_file_durably(const std::filesystem::path& target,
+                                                    std::span<const std::uint8_t> bytes,
+                                                    std::string_view temporary_name) {
+  return write(target, bytes, temporary_name);
+}
+
+}  // namespace tavimoro
