@@ -2,10 +2,12 @@
 # The real window: under Xvfb the program opens its window, draws its background, and closes cleanly when
 # asked the way a window manager asks (WM_DELETE_WINDOW). Without a display it logs a window-system error
 # and still exits 0; without a usable data folder it runs without a log.
-# Usage: window_smoke.sh PATH_OF_TAVIMORO
+# Usage: window_smoke.sh PATH_OF_TAVIMORO VERSION
 set -euo pipefail
 
 app=$(realpath "$1")
+version=${2//./\\.}
+x11=$(cd "$(dirname "$0")" && pwd)/x11.py
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export NO_AT_BRIDGE=1
@@ -24,72 +26,16 @@ fail() {
   exit 1
 }
 
-first_line='^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}Z INFO  Tavimoro 0\.1\.0 starting$'
+first_line='^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}Z INFO  Tavimoro '"$version"' starting$'
 last_line='^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}Z INFO  Tavimoro closed$'
 
-# Talks to the X server as a window manager would, with nothing beyond libX11:
-#   x11.py close WINDOW   sends WM_DELETE_WINDOW (`xdotool windowclose` would destroy the window instead)
-#   x11.py pixel WINDOW X Y   prints the pixel as RRGGBB
-cat >"$work/x11.py" <<'PY'
-import ctypes
-import sys
-
-x11 = ctypes.CDLL("libX11.so.6")
-x11.XOpenDisplay.restype = ctypes.c_void_p
-x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-x11.XInternAtom.restype = ctypes.c_ulong
-x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-x11.XGetImage.restype = ctypes.c_void_p
-x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
-                          ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
-x11.XGetPixel.restype = ctypes.c_ulong
-x11.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
-x11.XFlush.argtypes = [ctypes.c_void_p]
-x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-
-
-class ClientMessage(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
-
-
-class XEvent(ctypes.Union):
-    _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
-
-
-x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(XEvent)]
-
-display = x11.XOpenDisplay(None)
-if not display:
-    sys.exit("cannot open the display")
-command, window = sys.argv[1], int(sys.argv[2])
-if command == "close":
-    event = XEvent()
-    event.xclient.type = 33  # ClientMessage
-    event.xclient.window = window
-    event.xclient.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
-    event.xclient.format = 32
-    event.xclient.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
-    event.xclient.data[1] = 0  # CurrentTime
-    if not x11.XSendEvent(display, window, 0, 0, ctypes.byref(event)):
-        sys.exit("XSendEvent failed")
-    x11.XFlush(display)
-elif command == "pixel":
-    all_planes, z_pixmap = 0xFFFFFFFF, 2
-    image = x11.XGetImage(display, window, int(sys.argv[3]), int(sys.argv[4]), 1, 1, all_planes, z_pixmap)
-    if not image:
-        sys.exit("XGetImage failed")
-    print("%06X" % (x11.XGetPixel(image, 0, 0) & 0xFFFFFF))
-x11.XCloseDisplay(display)
-PY
 
 # Runs inside the X server: start, wait for the window and its first frame, close, collect the status.
 # The second run sees a work area too small for the default window, as a task bar would leave it (the
 # server runs with -noreset, or the root window's property would vanish with the last client).
 cat >"$work/in_x.sh" <<'SH'
 set -u
-app=$1 work=$2
+app=$1 work=$2 x11=$3
 run() {
   local name=$1 pid window drawn
   XDG_DATA_HOME=$work/$name timeout -k 5 90 "$app" >"$work/$name.out" 2>&1 &
@@ -101,14 +47,14 @@ run() {
     # The background (243, 247, 255) shows once the first frame is drawn.
     drawn=no
     for _ in $(seq 120); do
-      if [[ $(python3 "$work/x11.py" pixel "$window" 40 40 2>/dev/null) == F3F7FF ]]; then
+      if [[ $(python3 "$x11" pixel "$window" 40 40 2>/dev/null) == F3F7FF ]]; then
         drawn=yes
         break
       fi
       sleep 0.5
     done
     [[ $drawn == yes ]] || echo "$name: the window never showed its background" >>"$work/problems"
-    python3 "$work/x11.py" close "$window" || echo "$name: could not send the close request" >>"$work/problems"
+    python3 "$x11" close "$window" || echo "$name: could not send the close request" >>"$work/problems"
   fi
   wait "$pid"
   echo $? >"$work/$name.status"
@@ -118,7 +64,7 @@ xprop -root -format _NET_WORKAREA 32c -set _NET_WORKAREA "0, 0, 1280, 760"
 run small
 SH
 
-xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" bash "$work/in_x.sh" "$app" "$work" ||
+xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" bash "$work/in_x.sh" "$app" "$work" "$x11" ||
   fail "xvfb-run failed"
 [[ -f $work/problems ]] && fail "$(cat "$work/problems")"
 for name in gui small; do

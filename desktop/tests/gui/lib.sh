@@ -1,0 +1,140 @@
+# Shared by the real-window tests: source it, then
+#   gui_begin NAME            a scratch folder, an Xvfb server of our own (1600x1000), artefacts folder
+#   gui_start_app [ARGS...]   starts the app (data folder in the scratch folder), waits for its window
+#   gui_shot NAME             screenshot of the whole screen into the artefacts folder
+#   gui_pixel X Y             RRGGBB at window coordinates
+#   gui_wait_pixel X Y RRGGBB [SECONDS]
+#   gui_click X Y, gui_drag X1 Y1 X2 Y2, gui_key KEY...
+#   gui_wait_log REGEX [SECONDS], gui_close_app (checks exit status 0 and the closing line), gui_fail TEXT
+# Window coordinates are relative to the app window's top-left corner. Nothing here needs a window manager.
+# Variables: GUI_APP (path of tavimoro), GUI_WORK, GUI_ARTIFACTS, GUI_WINDOW, GUI_PID, GUI_LOG, DISPLAY.
+
+GUI_LIB_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+gui_fail() {
+  echo "FAIL: $*" >&2
+  [[ -n ${GUI_LOG:-} && -f $GUI_LOG ]] && { echo "--- log" >&2; cat "$GUI_LOG" >&2; }
+  [[ -n ${GUI_WORK:-} && -f $GUI_WORK/app.out ]] && { echo "--- output" >&2; tail -n 40 "$GUI_WORK/app.out" >&2; }
+  exit 1
+}
+
+gui_end() {
+  [[ -n ${GUI_PID:-} ]] && kill "$GUI_PID" 2>/dev/null
+  [[ -n ${GUI_XVFB_PID:-} ]] && kill "$GUI_XVFB_PID" 2>/dev/null
+  [[ -n ${GUI_WORK:-} ]] && rm -rf "$GUI_WORK"
+}
+
+# gui_begin NAME: artefacts go to $GUI_ARTIFACTS_DIR/NAME (default: the working folder's artifacts/NAME).
+gui_begin() {
+  local name=$1
+  GUI_WORK=$(mktemp -d)
+  GUI_ARTIFACTS=${GUI_ARTIFACTS_DIR:-$PWD/artifacts}/$name
+  mkdir -p "$GUI_ARTIFACTS"
+  trap gui_end EXIT
+  export NO_AT_BRIDGE=1 GDK_BACKEND=x11
+  unset APPDATA WAYLAND_DISPLAY SDL_VIDEODRIVER DBUS_SESSION_BUS_ADDRESS
+  # A sanitizer build: D-Bus and Mesa keep a few allocations to the end of the process.
+  printf 'leak:libdbus-1.so\nleak:libGLX_mesa.so\nleak:libgtk-3.so\nleak:libglib-2.0.so\nleak:libfontconfig.so\n' \
+    >"$GUI_WORK/lsan.supp"
+  export LSAN_OPTIONS="suppressions=$GUI_WORK/lsan.supp:fast_unwind_on_malloc=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+  exec 9>"$GUI_WORK/display"
+  Xvfb -displayfd 9 -screen 0 1600x1000x24 -nolisten tcp -noreset >"$GUI_WORK/xvfb.out" 2>&1 &
+  GUI_XVFB_PID=$!
+  local n
+  for n in $(seq 100); do
+    [[ -s $GUI_WORK/display ]] && break
+    sleep 0.1
+  done
+  [[ -s $GUI_WORK/display ]] || gui_fail "Xvfb did not start: $(cat "$GUI_WORK/xvfb.out")"
+  export DISPLAY=:$(head -n 1 "$GUI_WORK/display")
+}
+
+# gui_start_app [ARGS...]: the environment may add LANG and friends.
+gui_start_app() {
+  export XDG_DATA_HOME=$GUI_WORK/data XDG_CONFIG_HOME=$GUI_WORK/config
+  mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME"
+  GUI_LOG=$XDG_DATA_HOME/Brennwick/Tavimoro/logs/tavimoro.log
+  timeout -k 5 300 "$GUI_APP" "$@" >"$GUI_WORK/app.out" 2>&1 &
+  GUI_PID=$!
+  GUI_WINDOW=$(timeout 60 xdotool search --sync --onlyvisible --name '^Tavimoro$' | head -n 1)
+  [[ -n $GUI_WINDOW ]] || gui_fail "no window appeared"
+}
+
+gui_shot() { import -window root "$GUI_ARTIFACTS/$1.png"; }
+
+gui_pixel() { python3 "$GUI_LIB_DIR/x11.py" pixel "$GUI_WINDOW" "$1" "$2"; }
+
+gui_wait_pixel() {
+  local x=$1 y=$2 want=$3 seconds=${4:-20} i
+  for i in $(seq $((seconds * 10))); do
+    [[ $(gui_pixel "$x" "$y" 2>/dev/null) == "$want" ]] && return 0
+    sleep 0.1
+  done
+  gui_fail "pixel ($x, $y) is $(gui_pixel "$x" "$y"), not $want, after ${seconds} s"
+}
+
+gui_wait_log() {
+  local pattern=$1 seconds=${2:-30} i
+  for i in $(seq $((seconds * 10))); do
+    [[ -f $GUI_LOG ]] && grep -Eq "$pattern" "$GUI_LOG" && return 0
+    sleep 0.1
+  done
+  gui_fail "the log never matched: $pattern"
+}
+
+# The toolkit needs to see the pointer arrive before a press counts.
+gui_click() {
+  xdotool mousemove --window "$GUI_WINDOW" "$1" "$2"
+  sleep 0.15
+  xdotool mousedown 1
+  sleep 0.1
+  xdotool mouseup 1
+  sleep 0.15
+}
+
+gui_drag() {
+  local x1=$1 y1=$2 x2=$3 y2=$4 i steps=8
+  xdotool mousemove --window "$GUI_WINDOW" "$x1" "$y1"
+  sleep 0.15
+  xdotool mousedown 1
+  sleep 0.1
+  for i in $(seq $steps); do
+    xdotool mousemove --window "$GUI_WINDOW" $((x1 + (x2 - x1) * i / steps)) $((y1 + (y2 - y1) * i / steps))
+    sleep 0.05
+  done
+  sleep 0.1
+  xdotool mouseup 1
+  sleep 0.2
+}
+
+# Keys go to the focused window; without a window manager focus must be given by hand.
+gui_key() {
+  xdotool windowfocus --sync "$GUI_WINDOW" 2>/dev/null || true
+  xdotool key --window "$GUI_WINDOW" --clearmodifiers "$@"
+  sleep 0.2
+}
+
+# Waits for a window whose name matches and prints its id.
+gui_wait_window() {
+  local id
+  id=$(timeout "${2:-20}" xdotool search --sync --onlyvisible --name "$1" | head -n 1)
+  [[ -n $id ]] || gui_fail "no window named like $1"
+  echo "$id"
+}
+
+# Closes the window as a window manager would and checks the end of the run.
+gui_close_app() {
+  python3 "$GUI_LIB_DIR/x11.py" close "$GUI_WINDOW" || gui_fail "could not send the close request"
+  local status=0
+  wait "$GUI_PID" || status=$?
+  GUI_PID=
+  [[ $status == 0 ]] || gui_fail "exit status $status"
+  tail -n 1 "$GUI_LOG" | grep -Eq 'Z INFO  Tavimoro closed$' || gui_fail "last log line: $(tail -n 1 "$GUI_LOG")"
+}
+
+# CPU seconds the app has used so far (user + system).
+gui_cpu_seconds() {
+  local ticks
+  ticks=$(awk '{print $14 + $15}' "/proc/$(pgrep -P "$GUI_PID" -x tavimoro || echo "$GUI_PID")/stat")
+  echo "scale=3; $ticks / $(getconf CLK_TCK)" | bc
+}
