@@ -109,6 +109,8 @@ class Headless {
     io.DisplaySize = display;
     io.DeltaTime = 1.0f / 60;
     io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+    // Keyboard navigation needs every named key mapped; a test presses one through key_index().
+    for (int key = 0; key < ImGuiKey_COUNT; ++key) io.KeyMap[key] = key_index(key);
     fonts = add_fonts(*io.Fonts);
     unsigned char* pixels = nullptr;
     int width = 0;
@@ -123,6 +125,8 @@ class Headless {
   }
   Headless(const Headless&) = delete;
   Headless& operator=(const Headless&) = delete;
+
+  static int key_index(int imgui_key) { return 256 + imgui_key; }
 
   // Where settings.json and the log go: XDG_DATA_HOME / Brennwick / Tavimoro.
   std::filesystem::path data_folder() const { return data_home_ / "Brennwick" / "Tavimoro"; }

@@ -1,0 +1,153 @@
+// The photo worker on its own: the file rules, the failure table, the stem and the display copy.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <string>
+
+#include "app/worker.h"
+#include "i18n/translations.h"
+#include "log.h"
+#include "scoped_env.h"
+#include "tavimoro/jpeg.h"
+
+namespace tavimoro {
+namespace {
+
+class Worker : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tavimoro-worker-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    folder = pattern;
+    log_file = folder / "test.log";
+    install_file_logger(log_file);
+  }
+  void TearDown() override {
+    install_file_logger({});
+    std::filesystem::remove_all(folder);
+  }
+
+  PhotoMessage run(const std::filesystem::path& path, Lang lang = Lang::En) {
+    PhotoJob job{path, lang, photo_stem(path), {}, [this] { ++repaints; }};
+    auto reply = job.reply.get_future();
+    run_photo_job(std::move(job));
+    return reply.get();
+  }
+
+  std::string log_text() const {
+    std::ifstream in(log_file);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  }
+
+  static std::string failure(const PhotoMessage& message) {
+    const auto* failed = std::get_if<PhotoFailed>(&message.result);
+    return failed ? failed->text : "(ready)";
+  }
+
+  std::filesystem::path folder;
+  std::filesystem::path log_file;
+  int repaints = 0;
+};
+
+std::filesystem::path write_jpeg(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height) {
+  RgbImage image(width, height);
+  for (std::size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = static_cast<std::uint8_t>(i * 7);
+  const auto bytes = encode_jpeg(image, 85);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return path;
+}
+
+TEST_F(Worker, ReadsAFileOfExactlyEightyMebibytesAndRefusesOneByteMoreUnread) {
+  const auto at_limit = folder / "limit.jpg";
+  std::filesystem::resize_file(write_jpeg(at_limit, 300, 300), MAX_PHOTO_FILE_BYTES);  // a JPEG with a long tail
+  const auto over = folder / "over.jpg";
+  std::filesystem::copy_file(at_limit, over);
+  std::filesystem::resize_file(over, MAX_PHOTO_FILE_BYTES + 1);
+
+  EXPECT_EQ(failure(run(over)), tr(Lang::En, TextKey::NotAPhoto));
+  EXPECT_EQ(log_text(), "") << "refused before reading, nothing logged";
+  const PhotoMessage read = run(at_limit);
+  EXPECT_TRUE(std::holds_alternative<PhotoReady>(read.result)) << failure(read);
+  EXPECT_EQ(repaints, 2);
+}
+
+TEST_F(Worker, FailureTableGivesTheRightTextAndLogLine) {
+  RgbImage tiny(150, 150);
+  const auto tiny_bytes = encode_jpeg(tiny, 90);
+  std::ofstream(folder / "tiny.jpg", std::ios::binary)
+      .write(reinterpret_cast<const char*>(tiny_bytes.data()), static_cast<std::streamsize>(tiny_bytes.size()));
+  std::ofstream(folder / "notes.txt") << "not a photo";
+  std::filesystem::create_directory(folder / "a folder.jpg");
+  ASSERT_EQ(::mkfifo((folder / "pipe.jpg").c_str(), 0600), 0);
+
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* log;  // the line's start after the level, or "" for none
+  };
+  const Case cases[] = {
+      {"missing.jpg", "No such file or directory", ""},
+      {"tiny.jpg", std::string(tr(Lang::De, TextKey::PhotoTooSmall)), "WARN  load failed: photo too small (150x150)"},
+      {"notes.txt", std::string(tr(Lang::De, TextKey::NotAPhoto)), "WARN  load failed: not a readable photo"},
+      // Neither a folder nor a pipe may hold the worker: a pipe's reader would wait for a writer forever.
+      {"a folder.jpg", std::string(tr(Lang::De, TextKey::NotAPhoto)), "WARN  read failed: not a regular file"},
+      {"pipe.jpg", std::string(tr(Lang::De, TextKey::NotAPhoto)), "WARN  read failed: not a regular file"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::resize_file(log_file, 0);
+    EXPECT_EQ(failure(run(folder / c.name, Lang::De)), c.text) << c.name;
+    const std::string log = log_text();
+    if (*c.log == '\0') {
+      EXPECT_EQ(log, "") << c.name;
+    } else {
+      EXPECT_NE(log.find(c.log), std::string::npos) << c.name << ": " << log;
+    }
+  }
+}
+
+TEST_F(Worker, ReadyMessageCarriesThePhotoItsDisplayCopyAndFaceCount) {
+  const PhotoMessage message = run(write_jpeg(folder / "IMG_1234.JPG", 4000, 3000));
+  const auto* ready = std::get_if<PhotoReady>(&message.result);
+  ASSERT_NE(ready, nullptr) << failure(message);
+  EXPECT_EQ(ready->stem, "IMG_1234");
+  EXPECT_EQ(ready->photo.image.width, 4000u);
+  EXPECT_EQ(ready->display.width, 1600u);
+  EXPECT_EQ(ready->display.height, 1200u);
+  EXPECT_EQ(ready->face_count, 0u);
+  EXPECT_NE(log_text().find("INFO  photo 4000x3000, faces found: 0\n"), std::string::npos) << log_text();
+}
+
+TEST(PhotoStem, IsTheNameBeforeItsLastDot) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"IMG_1234.JPG", "IMG_1234"},
+      {"/photos/archive.tar.gz", "archive.tar"},
+      {".hidden", ".hidden"},
+      {"README", "README"},
+      {"photos/..", ".."},
+      {"photos/", ""},
+      {"Mi foto (1).jpeg", "Mi foto (1)"},
+      {"caf\xC3\xA9.png", "caf\xC3\xA9"},
+      {"bad\xFF.png", "bad\xEF\xBF\xBD"},  // not UTF-8: U+FFFD in its place
+  };
+  for (const auto& [path, stem] : cases) EXPECT_EQ(photo_stem(path), stem) << path;
+}
+
+TEST(DisplayCopy, LongestSideAtMostSixteenHundredOtherwiseExact) {
+  struct Case {
+    std::uint32_t width, height, display_width, display_height;
+  };
+  const Case cases[] = {{4000, 3000, 1600, 1200}, {1600, 900, 1600, 900}, {900, 1600, 900, 1600},
+                        {3000, 4001, 1199, 1600}, {200, 200, 200, 200}};
+  for (const Case& c : cases) {
+    RgbImage photo(c.width, c.height);
+    photo.pixels.assign(photo.pixels.size(), 77);
+    const RgbImage copy = display_copy(photo);
+    EXPECT_EQ(copy.width, c.display_width) << c.width << "x" << c.height;
+    EXPECT_EQ(copy.height, c.display_height) << c.width << "x" << c.height;
+    EXPECT_EQ(copy.pixels[copy.pixels.size() / 2], 77);
+  }
+}
+
+}  // namespace
+}  // namespace tavimoro
