@@ -38,14 +38,6 @@ void append_utf8(std::string& out, char32_t c) {
   }
 }
 
-// File names are bytes on Linux; what reaches the screen and the proposed names must be UTF-8.
-std::string valid_utf8(std::string_view bytes) {
-  std::string text;
-  text.reserve(bytes.size());
-  for (std::size_t pos = 0; pos < bytes.size();) append_utf8(text, next_code_point(bytes, pos));
-  return text;
-}
-
 std::string system_text(int error) { return std::error_code(error, std::generic_category()).message(); }
 
 struct FileDescriptor {
@@ -114,6 +106,14 @@ PhotoMessage open_and_decode(const std::filesystem::path& path, Lang lang, std::
 }
 
 }  // namespace
+
+// File names are bytes on Linux; what reaches the screen and the proposed names must be UTF-8.
+std::string valid_utf8(std::string_view bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  for (std::size_t pos = 0; pos < bytes.size();) append_utf8(text, next_code_point(bytes, pos));
+  return text;
+}
 
 std::string photo_stem(const std::filesystem::path& path) {
   const std::string name = path.filename().string();

@@ -6,6 +6,7 @@
 #include <functional>
 #include <future>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "i18n/lang.h"
@@ -42,6 +43,9 @@ struct PhotoJob {
   std::promise<PhotoMessage> reply;
   std::function<void()> repaint;  // callable from any thread
 };
+
+// The bytes with every sequence that is not valid UTF-8 replaced by U+FFFD.
+std::string valid_utf8(std::string_view bytes);
 
 // The part of the final path component before its last dot; the whole name when it has no dot, when
 // its only dot is the first character, or for ".."; empty without a final component. Characters
