@@ -1,9 +1,109 @@
+// The save actions behind the output panel's buttons and Ctrl+S / Ctrl+P: the proposed name, the native
+// save dialog, the export, the durable write and the toast that reports it.
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <new>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
 #include "app/actions.h"
+#include "app/step.h"
+#include "app/worker.h"
+#include "i18n/translations.h"
+#include "log.h"
+#include "tavimoro/durable_write.h"
+#include "tavimoro/online.h"
+#include "tavimoro/sheet.h"
 
 namespace tavimoro {
+namespace {
 
-void save_online_photo(AppState&, Gui&, double) {}
+using Clock = std::chrono::steady_clock;
+using Exported = std::expected<std::vector<std::uint8_t>, std::string>;
 
-void save_sheet(AppState&, Gui&, SheetFormat, double) {}
+// Until the exports report their own failures, an empty result is the encoder's only sign of one.
+Exported exported(std::vector<std::uint8_t> bytes) {
+  if (bytes.empty()) return std::unexpected(std::string("the image could not be encoded"));
+  return bytes;
+}
+Exported exported(OnlineJpeg online) { return exported(std::move(online.bytes)); }
+
+std::string base_name(const AppState& state) { return default_base_name(state.photo->stem, *state.spec); }
+
+// The chosen path, as the dialog gives it; its folder is remembered at once, before anything is written.
+std::optional<std::filesystem::path> save_dialog(AppState& state, Gui& gui, TextKey title, const std::string& file_name,
+                                                 const std::string& filter_name, const std::string& extension) {
+  const platform::FileFilter filter{filter_name, {extension}};
+  std::optional<std::filesystem::path> chosen =
+      gui.platform.save_file_dialog(tr(state.lang, title), file_name, filter, state.settings.last_dir);
+  if (!chosen) return std::nullopt;
+  std::filesystem::path folder = chosen->parent_path();
+  if (folder.empty()) {
+    state.settings.last_dir.reset();
+  } else {
+    state.settings.last_dir = std::move(folder);
+  }
+  persist_settings(state);
+  return chosen;
+}
+
+// `time` is the input clock when the frame began; the dialog and the export may have taken a while
+// since, and the toast is meant to be seen for its whole time once the save is over.
+void write_output(AppState& state, const std::filesystem::path& path, const Exported& bytes, double time,
+                  Clock::time_point began) {
+  const std::expected<void, std::string> written =
+      bytes ? write_file_durably(path, *bytes) : std::expected<void, std::string>(std::unexpect, bytes.error());
+  const double now = time + std::chrono::duration<double>(Clock::now() - began).count();
+  if (written) {
+    log_info("saved a file (" + std::to_string(bytes->size()) + " bytes)");
+    std::string text(tr(state.lang, TextKey::Saved));
+    text += ": ";
+    text += valid_utf8(path.filename().string());
+    show_status(state, std::move(text), now + SUCCESS_SHOW_SECONDS, true);
+  } else {
+    log_error("save failed: " + written.error());
+    show_status(state, std::string(tr(state.lang, TextKey::SaveFailed)), now + ERROR_SHOW_SECONDS, false);
+  }
+}
+
+}  // namespace
+
+void save_online_photo(AppState& state, Gui& gui, double time) {
+  if (!state.photo) return;
+  const Clock::time_point began = Clock::now();
+  const auto path = save_dialog(state, gui, TextKey::SaveOnline, base_name(state) + ".jpg", "JPEG", "jpg");
+  if (!path) return;
+  Exported bytes;
+  try {
+    bytes = exported(export_online_jpeg(*state.photo->image, *state.spec, state.photo->marks));
+  } catch (const std::bad_alloc&) {
+    bytes = std::unexpected(std::string("out of memory"));
+  }
+  write_output(state, *path, bytes, time, began);
+}
+
+void save_sheet(AppState& state, Gui& gui, SheetFormat format, double time) {
+  if (!state.photo) return;
+  const Clock::time_point began = Clock::now();
+  const bool pdf = format == SheetFormat::Pdf;
+  const std::string extension = pdf ? "pdf" : "jpg";
+  const std::string name = base_name(state) + "-print-" + sheet_paper_name(state.paper) + "." + extension;
+  const auto path = save_dialog(state, gui, pdf ? TextKey::SaveSheetPdf : TextKey::SaveSheetJpeg, name,
+                                pdf ? "PDF" : "JPEG", extension);
+  if (!path) return;
+  Exported bytes;
+  try {
+    bytes = exported(export_sheet(*state.photo->image, *state.spec, state.photo->marks, state.paper, state.copies,
+                                  format, tr(state.lang, TextKey::RulerHint)));
+  } catch (const std::bad_alloc&) {
+    bytes = std::unexpected(std::string("out of memory"));
+  }
+  write_output(state, *path, bytes, time, began);
+}
 
 }  // namespace tavimoro
