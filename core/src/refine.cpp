@@ -1,0 +1,423 @@
+#include "tavimoro/refine.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <vector>
+
+namespace tavimoro {
+namespace {
+
+// The reduced copy: cells of about a 64th of the face box's height, each the mean of at most 8 x 8
+// samples, so that the work is the same for a 1 and a 40 megapixel photo.
+constexpr float CELLS_PER_BOX = 64.0f;
+constexpr int MAX_SAMPLES = 8;
+
+// Top of the hair: the centre band, from a box height above the box down into the forehead.
+constexpr float CROWN_SEARCH_ABOVE = 1.0f;
+constexpr float CROWN_SEARCH_BELOW = 0.15f;
+constexpr float CROWN_BAND = 0.15f;      // half width, in box widths
+constexpr float CROWN_LOWEST = 0.1f;     // the hair ends at least this far above the box top
+constexpr float CROWN_AGREEMENT = 0.06f;  // box heights between the band's halves and the whole
+constexpr int MIN_BACKGROUND_ROWS = 2;
+// The band's rows split into background, hair (often two tones) and forehead.
+constexpr int SEGMENTS = 4;
+constexpr int MIN_SEGMENT_ROWS = 2;
+// Below this spread a segment's colour counts as plain: sensor noise and JPEG blocks.
+constexpr double VARIANCE_FLOOR = 9.0;
+constexpr double MIN_EDGE_CONTRAST = 1.0;      // Bhattacharyya distance across the hair's edge
+constexpr double MAX_BACKGROUND_DISTANCE = 0.5;  // between two samples of one background
+// Where else the background shows: the photo's upper corners, as wide and tall as the background
+// check reads them, and patches beside the head at the height of the temples.
+constexpr float CORNER_WIDTH = 0.16f;
+constexpr float CORNER_HEIGHT = 0.22f;
+constexpr int MAX_CORNER_CELLS = 32;
+constexpr float SIDE_NEAR = 0.15f;  // box widths beyond the box's side
+constexpr float SIDE_FAR = 0.4f;
+constexpr float SIDE_TOP = -0.3f;  // box heights from the box top
+constexpr float SIDE_BOTTOM = 0.1f;
+
+// Bottom of the chin: where the lit jaw falls into the shadow under it, in a narrower band.
+constexpr float CHIN_BAND = 0.12f;
+constexpr float CHIN_WINDOW_TOP = 0.85f;  // box heights from the box top
+constexpr float CHIN_WINDOW_BOTTOM = 1.45f;
+constexpr float CHIN_EDGE_HIGHEST = 0.95f;  // below the mouth
+constexpr float CHIN_EDGE_LOWEST = 1.32f;   // above the collar
+constexpr float MIN_CHIN_DROP = 16.0f;      // luma
+constexpr float MIN_CHIN_DROP_SHARE = 0.12f;
+constexpr float MIN_SHARE_OF_LARGEST_DROP = 0.5f;
+constexpr float DESCENT_SLACK = 1.0f;  // a descent may pause by this much luma
+constexpr float BOTTOM_SHARE = 0.1f;   // of the drop, above its lowest point
+constexpr int SKIN_ROWS = 4;           // above the descent, compared with the face's colour
+constexpr float SKIN_HUE_TOLERANCE = 0.05f;
+constexpr float FACE_LEFT = 0.3f, FACE_RIGHT = 0.7f, FACE_TOP = 0.45f, FACE_BOTTOM = 0.75f;
+
+using Colour = std::array<float, 3>;
+
+// Cell (i, j) covers source x from x0 + i * step to x0 + (i + 1) * step, and likewise in y.
+struct Cells {
+  int cols = 0;
+  int rows = 0;
+  float x0 = 0;
+  float y0 = 0;
+  float step = 1;
+  std::vector<Colour> rgb;
+  const Colour& at(int col, int row) const { return rgb[static_cast<std::size_t>(row) * cols + col]; }
+};
+
+// The cells of the part of [x0, x1) x [y0, y1) that lies inside the photo.
+Cells reduce(const RgbImage& image, float x0, float y0, float x1, float y1, float step) {
+  Cells cells;
+  x0 = std::max(x0, 0.0f);
+  y0 = std::max(y0, 0.0f);
+  x1 = std::min(x1, static_cast<float>(image.width));
+  y1 = std::min(y1, static_cast<float>(image.height));
+  if (!(x1 > x0) || !(y1 > y0)) return cells;
+  cells.cols = static_cast<int>((x1 - x0) / step);
+  cells.rows = static_cast<int>((y1 - y0) / step);
+  cells.x0 = x0;
+  cells.y0 = y0;
+  cells.step = step;
+  if (cells.cols <= 0 || cells.rows <= 0) return Cells{};
+  const int n = std::clamp(static_cast<int>(std::ceil(step)), 1, MAX_SAMPLES);
+  const auto sample_positions = [&](int count, float origin, std::uint32_t limit) {
+    std::vector<std::uint32_t> at(static_cast<std::size_t>(count) * n);
+    for (int c = 0; c < count; ++c) {
+      for (int k = 0; k < n; ++k) {
+        const float within = (static_cast<float>(k) + 0.5f) / static_cast<float>(n);
+        const float p = origin + (static_cast<float>(c) + within) * step;
+        at[static_cast<std::size_t>(c) * n + k] = std::min(static_cast<std::uint32_t>(std::max(p, 0.0f)), limit - 1);
+      }
+    }
+    return at;
+  };
+  const std::vector<std::uint32_t> xs = sample_positions(cells.cols, x0, image.width);
+  const std::vector<std::uint32_t> ys = sample_positions(cells.rows, y0, image.height);
+  cells.rgb.assign(static_cast<std::size_t>(cells.cols) * cells.rows, Colour{});
+  const float weight = 1.0f / static_cast<float>(n * n);
+  std::vector<std::array<std::uint32_t, 3>> sums(static_cast<std::size_t>(cells.cols));
+  for (int row = 0; row < cells.rows; ++row) {
+    std::fill(sums.begin(), sums.end(), std::array<std::uint32_t, 3>{});
+    for (int k = 0; k < n; ++k) {
+      const std::uint8_t* line = image.row(ys[static_cast<std::size_t>(row) * n + k]);
+      for (std::size_t s = 0; s < xs.size(); ++s) {
+        const std::uint8_t* p = line + std::size_t{xs[s]} * 3;
+        std::array<std::uint32_t, 3>& sum = sums[s / n];
+        sum[0] += p[0];
+        sum[1] += p[1];
+        sum[2] += p[2];
+      }
+    }
+    for (int col = 0; col < cells.cols; ++col) {
+      Colour& cell = cells.rgb[static_cast<std::size_t>(row) * cells.cols + col];
+      for (int c = 0; c < 3; ++c) cell[c] = static_cast<float>(sums[col][c]) * weight;
+    }
+  }
+  return cells;
+}
+
+// Brightness and two colour differences, the latter weighted up: hair and a background of the
+// same brightness usually differ in hue.
+Colour opponent(const Colour& rgb) {
+  return {(rgb[0] + rgb[1] + rgb[2]) / 3.0f, 1.5f * (rgb[0] - rgb[2]), 1.5f * (rgb[0] + rgb[2] - 2.0f * rgb[1])};
+}
+
+float luma(const Colour& rgb) { return 0.299f * rgb[0] + 0.587f * rgb[1] + 0.114f * rgb[2]; }
+
+// (R - B) / (R + G + B): the hue of skin changes little between its lit and its shaded parts.
+float warmth(const Colour& rgb) { return (rgb[0] - rgb[2]) / std::max(rgb[0] + rgb[1] + rgb[2], 1.0f); }
+
+// Mean and variance per opponent channel, the variance raised by the floor.
+struct Spread {
+  std::array<double, 3> mean{};
+  std::array<double, 3> variance{};
+};
+
+struct SpreadSum {
+  std::array<double, 3> sum{};
+  std::array<double, 3> squares{};
+  double count = 0;
+
+  void add(const Colour& value) {
+    for (int c = 0; c < 3; ++c) {
+      sum[c] += value[c];
+      squares[c] += static_cast<double>(value[c]) * value[c];
+    }
+    count += 1;
+  }
+  Spread spread() const {
+    Spread s;
+    for (int c = 0; c < 3; ++c) {
+      s.mean[c] = count > 0 ? sum[c] / count : 0;
+      s.variance[c] = std::max(count > 0 ? squares[c] / count - s.mean[c] * s.mean[c] : 0.0, 0.0) + VARIANCE_FLOOR;
+    }
+    return s;
+  }
+};
+
+SpreadSum operator-(const SpreadSum& a, const SpreadSum& b) {
+  SpreadSum d;
+  for (int c = 0; c < 3; ++c) {
+    d.sum[c] = a.sum[c] - b.sum[c];
+    d.squares[c] = a.squares[c] - b.squares[c];
+  }
+  d.count = a.count - b.count;
+  return d;
+}
+
+// How well two colour distributions can be told apart: 0 for the same, about 1 where an edge is plain.
+double bhattacharyya(const Spread& a, const Spread& b) {
+  double d = 0;
+  for (int c = 0; c < 3; ++c) {
+    const double v = (a.variance[c] + b.variance[c]) * 0.5;
+    const double m = a.mean[c] - b.mean[c];
+    d += m * m / (8.0 * v) + 0.5 * std::log(v / std::sqrt(a.variance[c] * b.variance[c]));
+  }
+  return d;
+}
+
+SpreadSum opponent_sum(const Cells& cells, int col_begin, int col_end, int row_begin, int row_end) {
+  SpreadSum sum;
+  for (int row = row_begin; row < row_end; ++row)
+    for (int col = col_begin; col < col_end; ++col) sum.add(opponent(cells.at(col, row)));
+  return sum;
+}
+
+struct Segmentation {
+  std::array<int, SEGMENTS - 1> breaks{};  // first row of segments 1 to SEGMENTS - 1
+  std::array<Spread, SEGMENTS> segments;
+};
+
+// The rows split into SEGMENTS runs, each taken as one normal distribution of colour: the split of
+// greatest likelihood, by dynamic programming over the runs' costs. A textured background (a
+// flag, foliage) stays one run beside plain hair because each run has a spread of its own.
+std::optional<Segmentation> segment_rows(const Cells& cells, int col_begin, int col_end) {
+  const int n = cells.rows;
+  if (n < SEGMENTS * MIN_SEGMENT_ROWS || col_end - col_begin < 2) return std::nullopt;
+  std::vector<SpreadSum> prefix(static_cast<std::size_t>(n) + 1);
+  for (int row = 0; row < n; ++row) {
+    prefix[row + 1] = prefix[row];
+    for (int col = col_begin; col < col_end; ++col) prefix[row + 1].add(opponent(cells.at(col, row)));
+  }
+  const auto cost = [&](int a, int b) {
+    const Spread s = (prefix[b] - prefix[a]).spread();
+    const double count = prefix[b].count - prefix[a].count;
+    return 0.5 * count * std::log(s.variance[0] * s.variance[1] * s.variance[2]);
+  };
+  const std::size_t width = static_cast<std::size_t>(n) + 1;
+  constexpr double NONE = std::numeric_limits<double>::infinity();
+  std::vector<double> run(width * width, NONE);
+  for (int a = 0; a < n; ++a)
+    for (int b = a + MIN_SEGMENT_ROWS; b <= n; ++b) run[a * width + b] = cost(a, b);
+  // best[s][b]: the rows before b in s + 1 runs; from[s][b]: where the last of them starts.
+  std::vector<double> best(SEGMENTS * width, NONE);
+  std::vector<int> from(SEGMENTS * width, 0);
+  for (int b = 0; b <= n; ++b) best[b] = run[b];
+  for (int s = 1; s < SEGMENTS; ++s) {
+    for (int b = 0; b <= n; ++b) {
+      for (int a = 0; a < b; ++a) {
+        const double total = best[(s - 1) * width + a] + run[a * width + b];
+        if (total < best[s * width + b]) {
+          best[s * width + b] = total;
+          from[s * width + b] = a;
+        }
+      }
+    }
+  }
+  if (best[(SEGMENTS - 1) * width + n] == NONE) return std::nullopt;
+  Segmentation result;
+  int end = n;
+  for (int s = SEGMENTS - 1; s >= 1; --s) {
+    end = from[s * width + end];
+    result.breaks[s - 1] = end;
+  }
+  for (int s = 0; s < SEGMENTS; ++s) {
+    const int a = s == 0 ? 0 : result.breaks[s - 1];
+    const int b = s == SEGMENTS - 1 ? n : result.breaks[s];
+    result.segments[s] = (prefix[b] - prefix[a]).spread();
+  }
+  return result;
+}
+
+bool has_break_near(const std::optional<Segmentation>& segmentation, int row, int tolerance) {
+  if (!segmentation) return false;
+  return std::any_of(segmentation->breaks.begin(), segmentation->breaks.end(),
+                     [&](int b) { return std::abs(b - row) <= tolerance; });
+}
+
+// A sample of what the photo shows outside the head, or nothing when the photo's edge cuts the
+// patch down to a sliver that says little.
+std::optional<Spread> patch_spread(const RgbImage& image, float x0, float y0, float x1, float y1, float step) {
+  const Cells cells = reduce(image, x0, y0, x1, y1, step);
+  if (cells.cols < 2 || cells.rows < 2 || cells.cols * 2 < static_cast<int>((x1 - x0) / step)) return std::nullopt;
+  return opponent_sum(cells, 0, cells.cols, 0, cells.rows).spread();
+}
+
+// Whether `background` looks like the photo's background elsewhere: in one of its upper corners or
+// beside the head at the height of the temples. Each patch is compared alone, since a busy scene's
+// patches pooled would look like anything.
+bool background_seen_elsewhere(const RgbImage& image, const FaceBox& face, float step, const Spread& background) {
+  const auto w = static_cast<float>(image.width);
+  const float corner_w = std::min(CORNER_WIDTH * w, MAX_CORNER_CELLS * step);
+  const float corner_h = std::min(CORNER_HEIGHT * static_cast<float>(image.height), MAX_CORNER_CELLS * step);
+  const float top = face.y + SIDE_TOP * face.h;
+  const float bottom = face.y + SIDE_BOTTOM * face.h;
+  const std::array<std::array<float, 4>, 4> patches{{
+      {0, 0, corner_w, corner_h},
+      {w - corner_w, 0, w, corner_h},
+      {face.x - SIDE_FAR * face.w, top, face.x - SIDE_NEAR * face.w, bottom},
+      {face.x + (1 + SIDE_NEAR) * face.w, top, face.x + (1 + SIDE_FAR) * face.w, bottom},
+  }};
+  for (const std::array<float, 4>& p : patches) {
+    const std::optional<Spread> seen = patch_spread(image, p[0], p[1], p[2], p[3], step);
+    if (seen && bhattacharyya(*seen, background) <= MAX_BACKGROUND_DISTANCE) return true;
+  }
+  return false;
+}
+
+std::optional<float> find_crown(const RgbImage& image, const FaceBox& face, float step, float centre_x) {
+  const float top = face.y - CROWN_SEARCH_ABOVE * face.h;
+  const Cells cells = reduce(image, centre_x - CROWN_BAND * face.w, top, centre_x + CROWN_BAND * face.w,
+                             face.y + CROWN_SEARCH_BELOW * face.h, step);
+  if (cells.cols < 4) return std::nullopt;
+  const std::optional<Segmentation> whole = segment_rows(cells, 0, cells.cols);
+  if (!whole) return std::nullopt;
+  // The first edge from the top that is plain enough; a softer one above it is shading on the wall.
+  int edge = -1;
+  for (int s = 0; s + 1 < SEGMENTS; ++s) {
+    if (bhattacharyya(whole->segments[s], whole->segments[s + 1]) >= MIN_EDGE_CONTRAST) {
+      edge = s;
+      break;
+    }
+  }
+  if (edge < 0) return std::nullopt;
+  const int row = whole->breaks[edge];
+  const float crown = cells.y0 + static_cast<float>(row) * step;
+  if (crown > face.y - CROWN_LOWEST * face.h) return std::nullopt;
+
+  // A busy background puts edges in one half of the band that the other half lacks.
+  const int tolerance = std::max(1, static_cast<int>(std::lround(CROWN_AGREEMENT * face.h / step)));
+  const int middle = cells.cols / 2;
+  if (!has_break_near(segment_rows(cells, 0, middle), row, tolerance) ||
+      !has_break_near(segment_rows(cells, middle, cells.cols), row, tolerance)) {
+    return std::nullopt;
+  }
+
+  // What lies above the edge counts as background only where the same colours are seen elsewhere
+  // as background: a bookshelf or hair cut off by the photo's top is seen nowhere else. The rows
+  // right above the edge are left out, as the curve of the hair reaches into them.
+  const int clear = row - tolerance / 2;
+  if (clear < MIN_BACKGROUND_ROWS) return std::nullopt;
+  const Spread above = opponent_sum(cells, 0, cells.cols, 0, clear).spread();
+  if (!background_seen_elsewhere(image, face, step, above)) return std::nullopt;
+  return crown;
+}
+
+std::optional<float> find_chin(const RgbImage& image, const FaceBox& face, float step, float centre_x) {
+  const Cells inside = reduce(image, face.x + FACE_LEFT * face.w, face.y + FACE_TOP * face.h,
+                              face.x + FACE_RIGHT * face.w, face.y + FACE_BOTTOM * face.h, step);
+  if (inside.rgb.empty()) return std::nullopt;
+  Colour skin{};
+  for (const Colour& c : inside.rgb)
+    for (int k = 0; k < 3; ++k) skin[k] += c[k] / static_cast<float>(inside.rgb.size());
+  const float skin_warmth = warmth(skin);
+
+  const Cells cells = reduce(image, centre_x - CHIN_BAND * face.w, face.y + CHIN_WINDOW_TOP * face.h,
+                             centre_x + CHIN_BAND * face.w, face.y + CHIN_WINDOW_BOTTOM * face.h, step);
+  if (cells.cols < 2 || cells.rows < 4) return std::nullopt;
+  std::vector<float> profile(static_cast<std::size_t>(cells.rows));
+  std::vector<Colour> row_colour(static_cast<std::size_t>(cells.rows));
+  for (int row = 0; row < cells.rows; ++row) {
+    Colour mean{};
+    for (int col = 0; col < cells.cols; ++col)
+      for (int k = 0; k < 3; ++k) mean[k] += cells.at(col, row)[k] / static_cast<float>(cells.cols);
+    row_colour[row] = mean;
+    profile[row] = luma(mean);
+  }
+  const auto row_of = [&](float boxes) {
+    return static_cast<int>(std::floor((face.y + boxes * face.h - cells.y0) / step));
+  };
+  const int first = std::max(row_of(CHIN_EDGE_HIGHEST), 1);
+  const int last = std::min(row_of(CHIN_EDGE_LOWEST), cells.rows - 2);
+
+  // Each descent of the brightness: where it starts, where it bottoms out, by how much.
+  struct Descent {
+    int start;
+    int end;
+    float drop;
+  };
+  std::vector<Descent> descents;
+  for (int row = first; row <= last; ++row) {
+    if (!(profile[row + 1] < profile[row])) continue;
+    const int start = row;
+    int end = row + 1;
+    int lowest = end;
+    while (end + 1 < cells.rows && profile[end + 1] < profile[lowest] + DESCENT_SLACK) {
+      ++end;
+      if (profile[end] < profile[lowest]) lowest = end;
+    }
+    row = end;
+    // One that runs into the bottom of the search has not shown where it ends.
+    if (lowest + 1 >= cells.rows) continue;
+    const float drop = profile[start] - profile[lowest];
+    if (drop < std::max(MIN_CHIN_DROP, MIN_CHIN_DROP_SHARE * profile[start])) continue;
+    // Above the chin's edge is the face, lit or bearded, not a collar or a tie.
+    Colour above{};
+    const int from = std::max(start - SKIN_ROWS + 1, 0);
+    for (int r = from; r <= start; ++r)
+      for (int k = 0; k < 3; ++k) above[k] += row_colour[r][k] / static_cast<float>(start - from + 1);
+    if (std::abs(warmth(above) - skin_warmth) > SKIN_HUE_TOLERANCE) continue;
+    descents.push_back({start, lowest, drop});
+  }
+  if (descents.empty()) return std::nullopt;
+  float largest = 0;
+  for (const Descent& d : descents) largest = std::max(largest, d.drop);
+  // The uppermost clear descent: a shadow further down belongs to the neck or the clothes.
+  const Descent& chosen = *std::find_if(descents.begin(), descents.end(), [&](const Descent& d) {
+    return d.drop >= MIN_SHARE_OF_LARGEST_DROP * largest;
+  });
+  // The chin's edge is where the descent has all but bottomed out: in a photo the darkest line right
+  // under the jaw, in a flat shadow its upper end. Placed between cell centres by the crossing.
+  const float level = profile[chosen.end] + BOTTOM_SHARE * chosen.drop;
+  int below = chosen.start + 1;
+  while (profile[below] > level) ++below;
+  const float upper = profile[below - 1], lower = profile[below];
+  const float t = upper > lower ? (upper - level) / (upper - lower) : 1.0f;
+  return cells.y0 + (static_cast<float>(below - 1) + t + 0.5f) * step;
+}
+
+}  // namespace
+
+std::string_view handle_rule_name(HandleRule rule) { return rule == HandleRule::Refined ? "refined" : "box"; }
+
+RefinedMarks refine_marks(const RgbImage& image, const FaceBox& face, HeadMarks proposal) {
+  RefinedMarks result{proposal};
+  if (image.width < 2 || image.height < 2 || image.pixels.size() != std::size_t{image.width} * image.height * 3 ||
+      !(face.w > 0) || !(face.h > 0) || !std::isfinite(face.x) || !std::isfinite(face.y) || !std::isfinite(face.w) ||
+      !std::isfinite(face.h)) {
+    return result;
+  }
+  const float step = std::max(face.h / CELLS_PER_BOX, 1.0f);
+  const float centre_x = face.x + face.w * 0.5f;
+  HeadMarks marks = proposal;
+  if (const std::optional<float> crown = find_crown(image, face, step, centre_x)) {
+    marks.top.y = *crown;
+    result.top = HandleRule::Refined;
+  }
+  if (const std::optional<float> chin = find_chin(image, face, step, centre_x)) {
+    marks.chin.y = *chin;
+    result.chin = HandleRule::Refined;
+  }
+  result.marks = normalize_marks(marks, image.width, image.height);
+  return result;
+}
+
+RefinedMarks refined_marks_for_faces(const RgbImage& image, std::span<const FaceBox> faces) {
+  const FaceResult proposal = marks_for_faces(faces, image.width, image.height);
+  if (faces.empty()) return RefinedMarks{proposal.marks};
+  return refine_marks(image, faces.front(), proposal.marks);
+}
+
+}  // namespace tavimoro

@@ -1,0 +1,248 @@
+#include "tavimoro/refine.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tavimoro/photo_load.h"
+
+namespace tavimoro {
+namespace {
+
+using Rgb = std::array<int, 3>;
+
+enum class Backdrop { Plain, Gradient, Busy };
+
+// A head drawn with known crown and chin: a hair cap, a face oval over it whose lowest point is the
+// chin, a neck in the jaw's shadow and shoulders, on a wall.
+struct Scene {
+  const char* name;
+  std::uint32_t width = 600;
+  std::uint32_t height = 800;
+  float crown = 200;
+  float chin = 560;
+  Backdrop backdrop = Backdrop::Plain;
+  Rgb wall{236, 234, 229};
+  Rgb hair{58, 40, 30};
+  float hair_width = 1.0f;  // of the face's, at the temples
+  Rgb skin{214, 160, 132};
+  bool chin_shadow = true;
+  float box_offset = 0.0f;  // where the detector puts its box, in box heights from the usual place
+};
+
+constexpr float BOX_PER_HEAD = 1.55f;  // head height over face box height, about as the detector gives
+constexpr float CROWN_ABOVE_BOX = 0.42f;
+
+FaceBox face_box(const Scene& s) {
+  const float h = (s.chin - s.crown) / BOX_PER_HEAD;
+  const float x = s.width * 0.5f;
+  return {x - h * 0.5f, s.crown + (CROWN_ABOVE_BOX + s.box_offset) * h, h, h, 20.0f};
+}
+
+bool in_ellipse(float x, float y, float cx, float cy, float rx, float ry) {
+  const float dx = (x - cx) / rx, dy = (y - cy) / ry;
+  return dx * dx + dy * dy <= 1.0f;
+}
+
+RgbImage draw(const Scene& s) {
+  RgbImage image(s.width, s.height);
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> noise(-5, 5);
+  const float head = s.chin - s.crown;
+  const float cx = s.width * 0.5f;
+  const float face_rx = 0.31f * head, face_ry = 0.40f * head, face_cy = s.chin - face_ry;
+  const float hair_rx = face_rx * 1.12f * s.hair_width, hair_ry = 0.42f * head, hair_cy = s.crown + hair_ry;
+  // The busy scene: blocks of unrelated colours about a third of the head high.
+  const float block = head * 0.35f;
+  std::vector<Rgb> blocks;
+  std::mt19937 block_random(5);
+  std::uniform_int_distribution<int> any(20, 235);
+  for (int i = 0; i < 4096; ++i) blocks.push_back({any(block_random), any(block_random), any(block_random)});
+  for (std::uint32_t py = 0; py < s.height; ++py) {
+    for (std::uint32_t px = 0; px < s.width; ++px) {
+      const float x = px + 0.5f, y = py + 0.5f;
+      Rgb c = s.wall;
+      if (s.backdrop == Backdrop::Gradient) {
+        const float fall = 40.0f * y / s.height;
+        c = {static_cast<int>(c[0] - fall), static_cast<int>(c[1] - fall), static_cast<int>(c[2] - fall)};
+      } else if (s.backdrop == Backdrop::Busy) {
+        const int bx = static_cast<int>(x / block), by = static_cast<int>(y / (block * 0.7f));
+        c = blocks[static_cast<std::size_t>(bx * 31 + by * 17) % blocks.size()];
+      }
+      if (y > s.chin + 0.32f * head && std::abs(x - cx) < 0.8f * head) c = {40, 52, 90};  // jacket
+      if (y > s.chin - 0.2f * head && std::abs(x - cx) < 0.17f * head) {
+        // The neck, darkest right under the jaw when the light comes from above.
+        const float under = (y - s.chin) / head;
+        const float shade = !s.chin_shadow ? 1.0f : under < 0 ? 0.8f : under < 0.07f ? 0.45f : 0.75f;
+        for (int k = 0; k < 3; ++k) c[k] = static_cast<int>(s.skin[k] * shade);
+      }
+      if (in_ellipse(x, y, cx, hair_cy, hair_rx, hair_ry) && y < face_cy) c = s.hair;
+      if (in_ellipse(x, y, cx, face_cy, face_rx, face_ry)) {
+        c = s.skin;
+        const float fy = (y - s.crown) / head;
+        // Eyes and mouth, darker than the skin.
+        if (std::abs(fy - 0.45f) < 0.02f && std::abs(std::abs(x - cx) - 0.11f * head) < 0.05f * head) c = {60, 45, 40};
+        if (std::abs(fy - 0.78f) < 0.015f && std::abs(x - cx) < 0.08f * head) c = {150, 70, 70};
+      }
+      std::uint8_t* p = image.row(py) + std::size_t{px} * 3;
+      const int n = noise(random);
+      for (int k = 0; k < 3; ++k) p[k] = static_cast<std::uint8_t>(std::clamp(c[k] + n, 0, 255));
+    }
+  }
+  return image;
+}
+
+HeadMarks box_rule(const RgbImage& image, const FaceBox& box) {
+  return marks_for_faces(std::span(&box, 1), image.width, image.height).marks;
+}
+
+TEST(RefineMarks, DrawnHeadsGetHandlesOnTheHairAndTheChin) {
+  std::vector<Scene> scenes(9);
+  scenes[0].name = "short dark hair, off-white wall";
+  scenes[1] = {.name = "big hair, box low on the face", .crown = 150, .hair_width = 1.3f, .box_offset = 0.1f};
+  scenes[2] = {.name = "blond hair, pale wall", .wall = {228, 230, 232}, .hair = {196, 160, 100}};
+  scenes[3] = {.name = "bald head on a blue-grey wall", .wall = {150, 170, 190}, .hair = {214, 160, 132}};
+  scenes[4] = {.name = "wall darkening downwards", .backdrop = Backdrop::Gradient, .box_offset = -0.1f};
+  scenes[5] = {.name = "little room above the head", .crown = 40, .chin = 470};
+  scenes[6] = {.name = "grey hair, white wall", .wall = {245, 245, 245}, .hair = {150, 150, 155}};
+  scenes[7] = {.name = "large photo", .width = 1500, .height = 2000, .crown = 420, .chin = 1380};
+  scenes[8] = {.name = "dark skin, black hair", .hair = {25, 22, 22}, .skin = {120, 80, 60}};
+  for (const Scene& scene : scenes) {
+    SCOPED_TRACE(scene.name);
+    const RgbImage image = draw(scene);
+    const FaceBox box = face_box(scene);
+    const HeadMarks rule = box_rule(image, box);
+    const RefinedMarks refined = refine_marks(image, box, rule);
+    const float head = scene.chin - scene.crown;
+    std::printf("%-34s top %+6.1f%% -> %+5.1f%%   chin %+6.1f%% -> %+5.1f%%\n", scene.name,
+                100 * (scene.crown - rule.top.y) / head, 100 * (scene.crown - refined.marks.top.y) / head,
+                100 * (rule.chin.y - scene.chin) / head, 100 * (refined.marks.chin.y - scene.chin) / head);
+    EXPECT_EQ(refined.top, HandleRule::Refined);
+    EXPECT_EQ(refined.chin, HandleRule::Refined);
+    EXPECT_NEAR(refined.marks.top.y, scene.crown, 0.03f * head);
+    EXPECT_NEAR(refined.marks.chin.y, scene.chin, 0.03f * head);
+    EXPECT_EQ(refined.marks.top.x, rule.top.x);
+    EXPECT_EQ(refined.marks.chin.x, rule.chin.x);
+  }
+}
+
+TEST(RefineMarks, KeepsTheBoxRuleForAHandleWhoseEdgeIsNotClear) {
+  struct Case {
+    Scene scene;
+    HandleRule top;
+    HandleRule chin;
+  };
+  const Case cases[] = {
+      {{.name = "busy background", .backdrop = Backdrop::Busy}, HandleRule::Box, HandleRule::Refined},
+      {{.name = "hair reaching the top edge", .crown = -40, .chin = 420}, HandleRule::Box, HandleRule::Refined},
+      {{.name = "no shadow under the chin", .chin_shadow = false}, HandleRule::Refined, HandleRule::Box},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scene.name);
+    const RgbImage image = draw(c.scene);
+    const FaceBox box = face_box(c.scene);
+    const HeadMarks rule = box_rule(image, box);
+    const RefinedMarks refined = refine_marks(image, box, rule);
+    EXPECT_EQ(refined.top, c.top);
+    EXPECT_EQ(refined.chin, c.chin);
+    if (c.top == HandleRule::Box) {
+      EXPECT_EQ(refined.marks.top.y, rule.top.y);
+    }
+    if (c.chin == HandleRule::Box) {
+      EXPECT_EQ(refined.marks.chin.y, rule.chin.y);
+    }
+  }
+}
+
+TEST(RefineMarks, WithoutAFaceBothHandlesFollowTheBoxRule) {
+  const RgbImage image = draw({.name = "no face"});
+  const RefinedMarks refined = refined_marks_for_faces(image, {});
+  const HeadMarks rule = marks_for_faces({}, image.width, image.height).marks;
+  EXPECT_EQ(refined.top, HandleRule::Box);
+  EXPECT_EQ(refined.chin, HandleRule::Box);
+  EXPECT_EQ(refined.marks.top.y, rule.top.y);
+  EXPECT_EQ(refined.marks.chin.y, rule.chin.y);
+  EXPECT_EQ(handle_rule_name(HandleRule::Box), "box");
+  EXPECT_EQ(handle_rule_name(HandleRule::Refined), "refined");
+}
+
+TEST(RefineMarks, BoxesAtAndBeyondThePhotosEdgesKeepTheHandlesInside) {
+  const RgbImage image = draw({.name = "edges", .width = 300, .height = 400});
+  const FaceBox boxes[] = {
+      {-150, -100, 200, 200, 5}, {250, 300, 200, 200, 5}, {100, 390, 60, 60, 5}, {0, 0, 0, 0, 5}, {10, 10, 3, 3, 5},
+  };
+  for (const FaceBox& box : boxes) {
+    const HeadMarks rule = box_rule(image, box);
+    const RefinedMarks refined = refine_marks(image, box, rule);
+    for (const Point p : {refined.marks.top, refined.marks.chin}) {
+      EXPECT_GE(p.x, 0.0f);
+      EXPECT_LE(p.x, 300.0f);
+      EXPECT_GE(p.y, 0.0f);
+      EXPECT_LE(p.y, 400.0f);
+    }
+    EXPECT_GE(std::hypot(refined.marks.chin.x - refined.marks.top.x, refined.marks.chin.y - refined.marks.top.y),
+              MIN_MARK_GAP);
+  }
+}
+
+// The shared portraits with hand-measured crowns and chins: how far each handle lands from them,
+// in shares of the head height, by the box rule and refined.
+TEST(RefineMarks, SharedPortraitsLandWithinTheirHandMeasuredHeads) {
+  const char* root = std::getenv("TAVIMORO_FIXTURES");
+  if (root == nullptr || *root == '\0') GTEST_SKIP() << "TAVIMORO_FIXTURES is not set";
+  const std::filesystem::path dir = std::filesystem::path(root) / "heads";
+  std::ifstream table(dir / "heads.csv");
+  if (!table) GTEST_SKIP() << "no heads/heads.csv among the fixtures";
+  std::string line;
+  std::getline(table, line);  // the column names
+  std::vector<float> top_errors, chin_errors;
+  std::printf("%-22s %8s %8s %8s %8s  %s\n", "photo", "top box", "refined", "chin box", "refined", "rules");
+  while (std::getline(table, line)) {
+    std::stringstream fields(line);
+    std::string file, width, height, crown, chin;
+    std::getline(fields, file, ',');
+    std::getline(fields, width, ',');
+    std::getline(fields, height, ',');
+    std::getline(fields, crown, ',');
+    std::getline(fields, chin, ',');
+    SCOPED_TRACE(file);
+    std::ifstream in(dir / file, std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto photo = load_photo(bytes);
+    ASSERT_TRUE(photo.has_value());
+    const std::vector<FaceBox> faces = find_faces(photo->image);
+    ASSERT_FALSE(faces.empty());
+    const HeadMarks rule = marks_for_faces(faces, photo->image.width, photo->image.height).marks;
+    const RefinedMarks refined = refined_marks_for_faces(photo->image, faces);
+    const float crown_y = std::stof(crown), chin_y = std::stof(chin), head = chin_y - crown_y;
+    // Positive: the top handle above the hair, the chin handle below the chin.
+    const float top_error = (crown_y - refined.marks.top.y) / head, chin_error = (refined.marks.chin.y - chin_y) / head;
+    std::printf("%-22s %+7.1f%% %+7.1f%% %+7.1f%% %+7.1f%%  top %s, chin %s\n", file.c_str(),
+                100 * (crown_y - rule.top.y) / head, 100 * top_error, 100 * (rule.chin.y - chin_y) / head,
+                100 * chin_error, handle_rule_name(refined.top).data(), handle_rule_name(refined.chin).data());
+    top_errors.push_back(std::abs(top_error));
+    chin_errors.push_back(std::abs(chin_error));
+  }
+  ASSERT_FALSE(top_errors.empty());
+  const auto median = [](std::vector<float> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) * 0.5f;
+  };
+  EXPECT_LE(median(top_errors), 0.03f);
+  EXPECT_LE(*std::max_element(top_errors.begin(), top_errors.end()), 0.08f);
+  EXPECT_LE(median(chin_errors), 0.03f);
+}
+
+}  // namespace
+}  // namespace tavimoro
