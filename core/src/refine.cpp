@@ -47,11 +47,13 @@ constexpr float CHIN_EDGE_HIGHEST = 0.95f;  // below the mouth
 constexpr float CHIN_EDGE_LOWEST = 1.32f;   // above the collar
 constexpr float MIN_CHIN_DROP = 16.0f;      // luma
 constexpr float MIN_CHIN_DROP_SHARE = 0.12f;
-constexpr float MIN_SHARE_OF_LARGEST_DROP = 0.5f;
 constexpr float DESCENT_SLACK = 1.0f;  // a descent may pause by this much luma
 constexpr float BOTTOM_SHARE = 0.1f;   // of the drop, above its lowest point
 constexpr int SKIN_ROWS = 4;           // above the descent, compared with the face's colour
 constexpr float SKIN_HUE_TOLERANCE = 0.05f;
+// A beard or a shaded jaw is darker than the cheeks, a lit chin a little brighter; a white collar is
+// brighter still.
+constexpr float SKIN_DARKEST = 0.55f, SKIN_BRIGHTEST = 1.25f;
 constexpr float FACE_LEFT = 0.3f, FACE_RIGHT = 0.7f, FACE_TOP = 0.45f, FACE_BOTTOM = 0.75f;
 
 using Colour = std::array<float, 3>;
@@ -323,6 +325,7 @@ std::optional<float> find_chin(const RgbImage& image, const FaceBox& face, float
   for (const Colour& c : inside.rgb)
     for (int k = 0; k < 3; ++k) skin[k] += c[k] / static_cast<float>(inside.rgb.size());
   const float skin_warmth = warmth(skin);
+  const float skin_luma = luma(skin);
 
   const Cells cells = reduce(image, centre_x - CHIN_BAND * face.w, face.y + CHIN_WINDOW_TOP * face.h,
                              centre_x + CHIN_BAND * face.w, face.y + CHIN_WINDOW_BOTTOM * face.h, step);
@@ -348,7 +351,7 @@ std::optional<float> find_chin(const RgbImage& image, const FaceBox& face, float
     int end;
     float drop;
   };
-  std::vector<Descent> descents;
+  std::optional<Descent> chosen;
   for (int row = first; row <= last; ++row) {
     if (!(profile[row + 1] < profile[row])) continue;
     const int start = row;
@@ -369,19 +372,17 @@ std::optional<float> find_chin(const RgbImage& image, const FaceBox& face, float
     for (int r = from; r <= start; ++r)
       for (int k = 0; k < 3; ++k) above[k] += row_colour[r][k] / static_cast<float>(start - from + 1);
     if (std::abs(warmth(above) - skin_warmth) > SKIN_HUE_TOLERANCE) continue;
-    descents.push_back({start, lowest, drop});
+    const float brightness = luma(above) / std::max(skin_luma, 1.0f);
+    if (brightness < SKIN_DARKEST || brightness > SKIN_BRIGHTEST) continue;
+    // The uppermost clear descent: a shadow further down belongs to the neck or the clothes.
+    chosen = Descent{start, lowest, drop};
+    break;
   }
-  if (descents.empty()) return std::nullopt;
-  float largest = 0;
-  for (const Descent& d : descents) largest = std::max(largest, d.drop);
-  // The uppermost clear descent: a shadow further down belongs to the neck or the clothes.
-  const Descent& chosen = *std::find_if(descents.begin(), descents.end(), [&](const Descent& d) {
-    return d.drop >= MIN_SHARE_OF_LARGEST_DROP * largest;
-  });
+  if (!chosen) return std::nullopt;
   // The chin's edge is where the descent has all but bottomed out: in a photo the darkest line right
   // under the jaw, in a flat shadow its upper end. Placed between cell centres by the crossing.
-  const float level = profile[chosen.end] + BOTTOM_SHARE * chosen.drop;
-  int below = chosen.start + 1;
+  const float level = profile[chosen->end] + BOTTOM_SHARE * chosen->drop;
+  int below = chosen->start + 1;
   while (profile[below] > level) ++below;
   const float upper = profile[below - 1], lower = profile[below];
   const float t = upper > lower ? (upper - level) / (upper - lower) : 1.0f;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tavimoro/photo_load.h"
+#include "tavimoro/specs.h"
 
 namespace tavimoro {
 namespace {
@@ -232,6 +233,15 @@ TEST(RefineMarks, SharedPortraitsLandWithinTheirHandMeasuredHeads) {
                 100 * chin_error, handle_rule_name(refined.top).data(), handle_rule_name(refined.chin).data());
     top_errors.push_back(std::abs(top_error));
     chin_errors.push_back(std::abs(chin_error));
+    // The finished photo draws the span between the handles at the middle of the document's band;
+    // the real head must then fall inside the band.
+    const Point top = refined.marks.top, bottom = refined.marks.chin;
+    const float span = std::hypot(bottom.x - top.x, bottom.y - top.y);
+    for (const PhotoSpec& spec : all_specs()) {
+      const float head_mm = head / span * target_head_mm(spec);
+      EXPECT_GE(head_mm, spec.head_min_mm) << spec.id;
+      EXPECT_LE(head_mm, spec.head_max_mm) << spec.id;
+    }
   }
   ASSERT_FALSE(top_errors.empty());
   const auto median = [](std::vector<float> v) {
