@@ -133,7 +133,8 @@ std::expected<std::vector<OutputKind>, UsageError> parse_make(std::string_view l
 
 // Options that take a value; each may also be written --name=value.
 constexpr std::string_view VALUED[] = {"--spec",  "--top",   "--chin",  "--online",  "--sheet", "--paper",
-                                       "--copies", "--lang", "--today", "--out-dir", "--make",  "--jobs"};
+                                       "--copies", "--lang", "--today", "--out-dir", "--make",  "--jobs",
+                                       "--handles"};
 
 }  // namespace
 
@@ -235,6 +236,14 @@ std::expected<Options, UsageError> parse_args(std::span<const std::string_view> 
       auto kinds = parse_make(value);
       if (!kinds) return std::unexpected(kinds.error());
       make = std::move(*kinds);
+    } else if (name == "--handles") {
+      if (value == handle_rule_name(HandleRule::Refined)) {
+        options.handles = HandleRule::Refined;
+      } else if (value == handle_rule_name(HandleRule::Box)) {
+        options.handles = HandleRule::Box;
+      } else {
+        return usage("--handles: unknown rule " + quoted(value) + "; choose from refined, box");
+      }
     } else if (name == "--jobs") {
       const auto jobs = parse_count(value);
       if (!jobs || *jobs == 0 || *jobs > std::numeric_limits<unsigned>::max()) {
@@ -281,6 +290,9 @@ Turns portrait photos into passport, visa or ID photos. PHOTO '-' reads standard
   --spec ID            document (default us-passport); --list-specs shows them all
   --top X,Y --chin X,Y handles in pixels of the upright photo, both or neither
                        (default: placed from the face found)
+  --handles RULE       refined (default): the handles go on the top of the hair and
+                       the bottom of the chin where the photo shows them clearly;
+                       box: from the face's box alone, as the desktop app proposes
   --online FILE        write the JPEG for online forms
   --sheet FILE         write the print sheet: .pdf for a PDF, .jpg or .jpeg for a JPEG
   --paper NAME         4x6in | 5x7in | letter | a4 | 10x15cm (default: the document's usual paper)

@@ -12,6 +12,7 @@
 
 #include "i18n/lang.h"
 #include "tavimoro/geom.h"
+#include "tavimoro/refine.h"
 #include "tavimoro/specs.h"
 
 namespace tavimoro::cli {
@@ -29,6 +30,7 @@ struct Options {
   Command command = Command::Run;
   const PhotoSpec* spec = nullptr;
   std::optional<HeadMarks> marks;  // as given, normalised per photo
+  HandleRule handles = HandleRule::Refined;  // how the automatic handles are placed
   std::optional<std::filesystem::path> online_file;
   std::optional<std::filesystem::path> sheet_file;
   OutputKind sheet_kind = OutputKind::SheetPdf;

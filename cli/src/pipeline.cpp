@@ -12,6 +12,7 @@
 #include "tavimoro/checks.h"
 #include "tavimoro/face.h"
 #include "tavimoro/online.h"
+#include "tavimoro/refine.h"
 #include "tavimoro/photo_load.h"
 #include "i18n/translations.h"
 #include "tavimoro/sheet.h"
@@ -94,8 +95,11 @@ PhotoReport process(const Options& options, std::string_view photo) {
     loaded = std::move(*result);
   }
   const RgbImage& image = loaded->image;
-  const FaceResult face = first_marks(image);
-  const HeadMarks marks = options.marks ? normalize_marks(*options.marks, image.width, image.height) : face.marks;
+  const std::vector<FaceBox> faces = find_faces(image);
+  const FaceResult face = marks_for_faces(faces, image.width, image.height);
+  const RefinedMarks found = options.handles == HandleRule::Refined ? refined_marks_for_faces(image, faces)
+                                                                     : RefinedMarks{face.marks};
+  const HeadMarks marks = options.marks ? normalize_marks(*options.marks, image.width, image.height) : found.marks;
   const float tilt = tilt_degrees(marks);
 
   PhotoReport report;
@@ -106,7 +110,9 @@ PhotoReport process(const Options& options, std::string_view photo) {
   report.capture_date = loaded->capture_date;
   report.faces = face.face_count;
   report.marks = marks;
-  report.auto_marks = face.marks;
+  report.auto_marks = found.marks;
+  report.auto_top_rule = found.top;
+  report.auto_chin_rule = found.chin;
   report.tilt = tilt;
   report.spec = std::string(options.spec->id);
 

@@ -57,6 +57,8 @@ nlohmann::ordered_json report_json(const PhotoReport& report) {
   json["faces"] = report.faces;
   json["marks"] = marks_json(report.marks);
   json["auto_marks"] = marks_json(report.auto_marks);
+  json["auto_rules"] = {{"top", std::string(handle_rule_name(report.auto_top_rule))},
+                        {"chin", std::string(handle_rule_name(report.auto_chin_rule))}};
   json["tilt"] = json_number(report.tilt);
   json["spec"] = report.spec;
   json["findings"] = nlohmann::ordered_json::array();

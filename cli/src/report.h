@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tavimoro/geom.h"
+#include "tavimoro/refine.h"
 
 namespace tavimoro::cli {
 
@@ -36,6 +37,8 @@ struct PhotoReport {
   unsigned faces = 0;
   HeadMarks marks;
   HeadMarks auto_marks;
+  HandleRule auto_top_rule = HandleRule::Box;  // which rule placed each automatic handle
+  HandleRule auto_chin_rule = HandleRule::Box;
   float tilt = 0;
   std::string spec;
   std::vector<FindingReport> findings;

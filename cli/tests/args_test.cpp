@@ -23,6 +23,7 @@ TEST(CliArgs, DefaultsComeFromTheSpecAndTheEnvironment) {
   EXPECT_EQ(options->today, "2026-01-02");
   EXPECT_EQ(options->jobs, 6u);
   EXPECT_FALSE(options->marks);
+  EXPECT_EQ(options->handles, HandleRule::Refined);
   EXPECT_FALSE(options->json);
   EXPECT_EQ(options->photos, std::vector<std::string>{"photo.jpg"});
 
@@ -34,7 +35,7 @@ TEST(CliArgs, DefaultsComeFromTheSpecAndTheEnvironment) {
 TEST(CliArgs, ReadsEveryOptionInBothSpellings) {
   const auto options = parse({"--spec=uk-passport", "--top", "10.5,20", "--chin=11,-3e2", "--online", "out/a.jpg",
                               "--sheet=b.JPEG", "--paper", "a4", "--copies", "4", "--lang", "de", "--today",
-                              "2024-02-29", "--jobs=3", "--json", "--", "-x.jpg"});
+                              "2024-02-29", "--jobs=3", "--handles=box", "--json", "--", "-x.jpg"});
   ASSERT_TRUE(options) << options.error().message;
   EXPECT_EQ(options->spec->id, "uk-passport");
   ASSERT_TRUE(options->marks);
@@ -50,6 +51,7 @@ TEST(CliArgs, ReadsEveryOptionInBothSpellings) {
   EXPECT_EQ(options->lang, Lang::De);
   EXPECT_EQ(options->today, "2024-02-29");
   EXPECT_EQ(options->jobs, 3u);
+  EXPECT_EQ(options->handles, HandleRule::Box);
   EXPECT_TRUE(options->json);
   EXPECT_EQ(options->photos, std::vector<std::string>{"-x.jpg"});
 }
@@ -104,6 +106,7 @@ TEST(CliArgs, RefusesWhatCannotBeDone) {
       {{"--online", "x.jpg", "a.jpg", "b.jpg"}, "for several photos use --out-dir"},
       {{"--online", "x.jpg", "--sheet", "x.jpg", "a.jpg"}, "name the same file"},
       {{"-", "a.jpg", "-"}, "can be read only once"},
+      {{"--handles", "hair", "a.jpg"}, "unknown rule 'hair'; choose from refined, box"},
   };
   for (const Case& c : cases) {
     const auto result = parse(c.args);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 
@@ -93,28 +94,38 @@ class CliRun : public ::testing::Test {
     return file.string();
   }
 
+  // The grey portrait among the shared face fixtures, when they are there.
+  static std::optional<std::filesystem::path> portrait_fixture() {
+    const char* fixtures = std::getenv("TAVIMORO_FIXTURES");
+    if (fixtures == nullptr || *fixtures == '\0') return std::nullopt;
+    const std::filesystem::path pgm = std::filesystem::path(fixtures) / "faces" / "obama_portrait.pgm";
+    if (!std::filesystem::exists(pgm)) return std::nullopt;
+    return pgm;
+  }
+
+  // A grey PGM as the RGB picture a camera would give.
+  static RgbImage read_image(const std::filesystem::path& pgm) {
+    std::ifstream in(pgm, std::ios::binary);
+    std::string magic;
+    std::uint32_t width = 0, height = 0, max = 0;
+    in >> magic >> width >> height >> max;
+    in.get();
+    EXPECT_EQ(magic, "P5");
+    RgbImage image(width, height);
+    for (std::size_t i = 0; i < std::size_t{width} * height; ++i) {
+      const auto grey = static_cast<std::uint8_t>(in.get());
+      image.pixels[i * 3] = image.pixels[i * 3 + 1] = image.pixels[i * 3 + 2] = grey;
+    }
+    return image;
+  }
+
   ScratchDir dir;
 };
 
 TEST_F(CliRun, RealPortraitEndToEnd) {
-  const char* fixtures = std::getenv("TAVIMORO_FIXTURES");
-  if (fixtures == nullptr || *fixtures == '\0') GTEST_SKIP() << "TAVIMORO_FIXTURES is not set";
-  const std::filesystem::path pgm = std::filesystem::path(fixtures) / "faces" / "obama_portrait.pgm";
-  if (!std::filesystem::exists(pgm)) GTEST_SKIP() << "the portrait fixture is missing";
-
-  // The grey PGM becomes the RGB JPEG a camera would give.
-  std::ifstream in(pgm, std::ios::binary);
-  std::string magic;
-  std::uint32_t width = 0, height = 0, max = 0;
-  in >> magic >> width >> height >> max;
-  in.get();
-  ASSERT_EQ(magic, "P5");
-  RgbImage image(width, height);
-  for (std::size_t i = 0; i < std::size_t{width} * height; ++i) {
-    const auto grey = static_cast<std::uint8_t>(in.get());
-    image.pixels[i * 3] = image.pixels[i * 3 + 1] = image.pixels[i * 3 + 2] = grey;
-  }
-  save_jpeg(dir / "portrait.jpg", image);
+  const std::optional<std::filesystem::path> photo = portrait_fixture();
+  if (!photo) GTEST_SKIP() << "TAVIMORO_FIXTURES is not set or lacks faces/obama_portrait.pgm";
+  save_jpeg(dir / "portrait.jpg", read_image(*photo));
 
   const RunResult run = cli({"--json", "--today", "2026-01-01", "--online", (dir / "online.jpg").string(), "--sheet",
                              (dir / "sheet.pdf").string(), (dir / "portrait.jpg").string()});
@@ -125,7 +136,7 @@ TEST_F(CliRun, RealPortraitEndToEnd) {
   std::vector<std::string> keys;
   for (const auto& item : report.items()) keys.push_back(item.key());
   EXPECT_EQ(keys, (std::vector<std::string>{"file", "ok", "width", "height", "capture_date", "faces", "marks",
-                                            "auto_marks", "tilt", "spec", "findings", "outputs"}));
+                                            "auto_marks", "auto_rules", "tilt", "spec", "findings", "outputs"}));
   EXPECT_EQ(report["file"], (dir / "portrait.jpg").string());
   EXPECT_EQ(report["ok"], true);
   EXPECT_EQ(report["width"], 800);
@@ -133,12 +144,14 @@ TEST_F(CliRun, RealPortraitEndToEnd) {
   EXPECT_TRUE(report["capture_date"].is_null());
   EXPECT_EQ(report["faces"], 1);
   EXPECT_EQ(report["marks"], report["auto_marks"]);
-  // The face box in the grey original is (295, 78, 275, 275), so the handles go near x 432.5 with the
-  // top at the photo's edge and the chin near y 397; JPEG coding moves the detection a little.
+  // The face box in the grey original is (295, 78, 275, 275), so the handles go near x 432.5; JPEG
+  // coding moves the detection a little. Behind the head is a window seen nowhere else, so the top
+  // keeps the box rule, at the photo's edge; the chin lands on the jaw, hand-measured at y 375.
+  EXPECT_EQ(report["auto_rules"], (nlohmann::ordered_json{{"top", "box"}, {"chin", "refined"}}));
   EXPECT_EQ(report["marks"]["top"][0], report["marks"]["chin"][0]);
   EXPECT_NEAR(report["marks"]["top"][0].get<double>(), 432.5, 20);
   EXPECT_EQ(report["marks"]["top"][1].get<double>(), 0.0);
-  EXPECT_NEAR(report["marks"]["chin"][1].get<double>(), 397, 25);
+  EXPECT_NEAR(report["marks"]["chin"][1].get<double>(), 375, 10);
   EXPECT_EQ(report["tilt"], 0.0);
   EXPECT_EQ(report["spec"], "us-passport");
   ASSERT_GE(report["findings"].size(), 1u);
@@ -157,6 +170,32 @@ TEST_F(CliRun, RealPortraitEndToEnd) {
   EXPECT_EQ(sheet["width"], 1200);
   EXPECT_EQ(sheet["height"], 1800);
   expect_valid_pdf(dir / "sheet.pdf");
+}
+
+TEST_F(CliRun, HandlesBoxPlacesBothHandlesByTheFaceBoxAlone) {
+  const std::optional<std::filesystem::path> photo = portrait_fixture();
+  if (!photo) GTEST_SKIP() << "TAVIMORO_FIXTURES is not set or lacks faces/obama_portrait.pgm";
+  save_jpeg(dir / "portrait.jpg", read_image(*photo));
+  const RunResult refined = cli({"--json", (dir / "portrait.jpg").string()});
+  const RunResult box = cli({"--json", "--handles", "box", (dir / "portrait.jpg").string()});
+  ASSERT_EQ(refined.status, 0) << refined.err;
+  ASSERT_EQ(box.status, 0) << box.err;
+  const auto by_box = json::parse(box.out);
+  EXPECT_EQ(by_box["auto_rules"], (json{{"top", "box"}, {"chin", "box"}}));
+  EXPECT_EQ(by_box["marks"], by_box["auto_marks"]);
+  // Half a box height above the box, clamped to the edge, and 0.16 box heights below it.
+  EXPECT_EQ(by_box["marks"]["top"][1].get<double>(), 0.0);
+  EXPECT_NEAR(by_box["marks"]["chin"][1].get<double>(), 397, 25);
+  const auto by_default = json::parse(refined.out);
+  EXPECT_EQ(by_default["marks"]["top"], by_box["marks"]["top"]);
+  EXPECT_LT(by_default["marks"]["chin"][1].get<double>(), by_box["marks"]["chin"][1].get<double>());
+
+  // Handles given by hand stay as given; the report still tells how the automatic ones were placed.
+  const RunResult given = cli({"--json", "--top", "430,20", "--chin", "430,380", (dir / "portrait.jpg").string()});
+  ASSERT_EQ(given.status, 0) << given.err;
+  const auto by_hand = json::parse(given.out);
+  EXPECT_EQ(by_hand["marks"], (json{{"top", {430.0, 20.0}}, {"chin", {430.0, 380.0}}}));
+  EXPECT_EQ(by_hand["auto_rules"], by_default["auto_rules"]);
 }
 
 TEST_F(CliRun, OutDirWritesEachSpecsDocumentSizeUnderTheUsualNames) {

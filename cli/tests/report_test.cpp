@@ -16,6 +16,7 @@ PhotoReport sample() {
   report.faces = 1;
   report.marks = {{432.5f, 0.1f}, {432.5f, 397}};
   report.auto_marks = {{430, 2}, {431, 400}};
+  report.auto_chin_rule = HandleRule::Refined;
   report.tilt = -2.5f;
   report.spec = "us-passport";
   report.findings = {{"FaceFound", "Good", "Face found"}, {"Blurry", "Warning", "The photo looks blurry."}};
@@ -27,7 +28,7 @@ TEST(Report, JsonKeepsTheFieldOrderAndShortestNumbers) {
   EXPECT_EQ(report_json(sample()).dump(),
             R"({"file":"IMG_1.jpg","ok":true,"width":800,"height":1000,"capture_date":null,"faces":1,)"
             R"("marks":{"top":[432.5,0.1],"chin":[432.5,397.0]},"auto_marks":{"top":[430.0,2.0],"chin":[431.0,400.0]},)"
-            R"("tilt":-2.5,"spec":"us-passport","findings":[{"kind":"FaceFound","severity":"Good","message":"Face found"},)"
+            R"("auto_rules":{"top":"box","chin":"refined"},"tilt":-2.5,"spec":"us-passport","findings":[{"kind":"FaceFound","severity":"Good","message":"Face found"},)"
             R"({"kind":"Blurry","severity":"Warning","message":"The photo looks blurry."}],)"
             R"("outputs":[{"path":"out/a.jpg","bytes":12345,"width":1200,"height":1200},)"
             R"({"path":"out/b.pdf","error":"No space left on device"}]})");
