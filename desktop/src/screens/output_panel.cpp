@@ -31,6 +31,50 @@ std::string label_with_id(const AppState& state, TextKey key, const char* id) {
   return label;
 }
 
+Colour mix(Colour from, Colour to, float amount) {
+  const auto channel = [amount](std::uint8_t a, std::uint8_t b) {
+    return static_cast<std::uint8_t>(static_cast<float>(a) + (static_cast<float>(b) - static_cast<float>(a)) * amount + 0.5f);
+  };
+  return Colour{channel(from.r, to.r), channel(from.g, to.g), channel(from.b, to.b), 255};
+}
+
+// The toolkit's light fields are white, like the card they sit on: the fields get the window's
+// background and a border, and the drop-down's arrow box blends into its field.
+class FieldLook {
+ public:
+  explicit FieldLook(const Look& look) {
+    const Colour field = look.window_background;
+    const Colour hovered = mix(field, look.brand_blue, 0.10f);
+    const Colour active = mix(field, look.brand_blue, 0.18f);
+    ImGui::PushStyleColor(ImGuiCol_FrameBg, field.vec4());
+    ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, hovered.vec4());
+    ImGui::PushStyleColor(ImGuiCol_FrameBgActive, active.vec4());
+    ImGui::PushStyleColor(ImGuiCol_Button, field.vec4());
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, hovered.vec4());
+    ImGui::PushStyleColor(ImGuiCol_Border, look.card_border.vec4());
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
+  }
+  ~FieldLook() {
+    ImGui::PopStyleVar();
+    ImGui::PopStyleColor(6);
+  }
+  FieldLook(const FieldLook&) = delete;
+  FieldLook& operator=(const FieldLook&) = delete;
+};
+
+// Beside the brand-blue button, the second choice: the card's fill inside a brand-blue outline.
+bool secondary_button(const char* label, ImVec2 size, const Look& look) {
+  ImGui::PushStyleColor(ImGuiCol_Button, look.header.vec4());
+  ImGui::PushStyleColor(ImGuiCol_ButtonHovered, mix(look.header, look.brand_blue, 0.12f).vec4());
+  ImGui::PushStyleColor(ImGuiCol_ButtonActive, mix(look.header, look.brand_blue, 0.22f).vec4());
+  ImGui::PushStyleColor(ImGuiCol_Border, look.brand_blue.vec4());
+  ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
+  const bool clicked = ImGui::Button(label, size);
+  ImGui::PopStyleVar();
+  ImGui::PopStyleColor(4);
+  return clicked;
+}
+
 float widest_paper_label() {
   float widest = 0;
   for (const PaperSize size : PAPER_ORDER) {
@@ -46,6 +90,7 @@ void draw_paper_and_copies(const AppState& state, Ui& ui) {
   text_in(tr(state.lang, TextKey::Paper), ui.fonts.text, ui.look.text);
   ImGui::SameLine();
   const std::string current(paper(state.paper).label);
+  const FieldLook fields(ui.look);
   ImGui::SetNextItemWidth(widest_paper_label() + 2 * style.FramePadding.x + ImGui::GetFrameHeight());
   if (ImGui::BeginCombo("##paper", current.c_str())) {
     for (const PaperSize size : PAPER_ORDER) {
@@ -88,7 +133,9 @@ void draw_sheet_buttons(const AppState& state, Ui& ui, float available) {
     ui.ask(intent::SaveSheet{SheetFormat::Pdf});
   }
   if (one_row) ImGui::SameLine();
-  if (ImGui::Button(jpeg.c_str(), ImVec2(width, SHEET_BUTTON_HEIGHT))) ui.ask(intent::SaveSheet{SheetFormat::Jpeg});
+  if (secondary_button(jpeg.c_str(), ImVec2(width, SHEET_BUTTON_HEIGHT), ui.look)) {
+    ui.ask(intent::SaveSheet{SheetFormat::Jpeg});
+  }
 }
 
 }  // namespace
@@ -104,6 +151,7 @@ void draw_output_panel(const AppState& state, Ui& ui) {
   gap(8);
   text_in(tr(state.lang, TextKey::Print), ui.fonts.brand_19, ui.look.brand_blue);
   draw_paper_and_copies(state, ui);
+  gap(2);
   draw_sheet_buttons(state, ui, card.inner_width);
   wrapped_text_in(tr(state.lang, TextKey::PrintHint), ui.fonts.text_12_5, ui.look.secondary_text);
   end_card(card, ui.look);
