@@ -69,7 +69,7 @@ case "$command" in
     ;;
   bench)
     setup
-    configure_and_build build-release -DCMAKE_BUILD_TYPE=Release -DTAVIMORO_DESKTOP=OFF
+    configure_and_build build-release -DCMAKE_BUILD_TYPE=Release
     for b in build-release/bin/bench_*; do "$b" "$@"; done
     ;;
   *)

@@ -10,6 +10,7 @@
 #include <deque>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -132,7 +133,10 @@ class Headless {
   std::filesystem::path data_folder() const { return data_home_ / "Brennwick" / "Tavimoro"; }
   std::filesystem::path scratch() const { return data_home_; }
 
-  Gui gui() { return Gui{platform, textures, fonts, [this] { ++wakes; }, {}, false}; }
+  // A worker may outlive the test that started it; its wake-up then only counts into a shared cell.
+  Gui gui() {
+    return Gui{platform, textures, fonts, [wakes = wakes] { ++*wakes; }, {}, false};
+  }
 
   // One frame of update at `time`: input as set on ImGuiIO before the call.
   void frame(AppState& state, Gui& gui, FrameInput input) {
@@ -161,7 +165,7 @@ class Headless {
   FakePlatform platform;
   FakeTextures textures;
   Fonts fonts;
-  std::atomic<int> wakes = 0;
+  std::shared_ptr<std::atomic<int>> wakes = std::make_shared<std::atomic<int>>(0);
 
  private:
   static std::filesystem::path make_scratch() {

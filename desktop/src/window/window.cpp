@@ -144,16 +144,17 @@ std::expected<void, std::string> run_window(const WindowGeometry& geometry, cons
   InputCollector collector;
   FrameInput input;
   int frames_to_draw = FRAMES_AFTER_EVENT;
-  std::optional<Uint64> next_frame_at;  // in SDL ticks; none: only input starts a frame
+  // In SDL ticks; 0 when only input starts the next frame.
+  Uint64 next_frame_at = 0;
   bool open = true;
   while (open) {
     SDL_Event event;
     bool have_event = false;
     if (frames_to_draw > 0) {
       have_event = SDL_PollEvent(&event) != 0;
-    } else if (next_frame_at) {
+    } else if (next_frame_at != 0) {
       const Uint64 now = SDL_GetTicks64();
-      const Uint64 wait = *next_frame_at > now ? *next_frame_at - now : 0;
+      const Uint64 wait = next_frame_at > now ? next_frame_at - now : 0;
       have_event = wait == 0 ? SDL_PollEvent(&event) != 0 : SDL_WaitEventTimeout(&event, static_cast<int>(wait)) != 0;
     } else {
       have_event = SDL_WaitEvent(&event) != 0;
@@ -173,7 +174,7 @@ std::expected<void, std::string> run_window(const WindowGeometry& geometry, cons
       have_event = SDL_PollEvent(&event) != 0;
     }
     if (!open) break;
-    if (frames_to_draw == 0 && next_frame_at && SDL_GetTicks64() < *next_frame_at) continue;
+    if (frames_to_draw == 0 && next_frame_at != 0 && SDL_GetTicks64() < next_frame_at) continue;
     draw_frame(system, state, gui, input, cursors);
     input.drops.clear();
     input.shortcuts.clear();
@@ -182,7 +183,7 @@ std::expected<void, std::string> run_window(const WindowGeometry& geometry, cons
       if (*gui.repaint_after <= 0) frames_to_draw = std::max(frames_to_draw, 1);
       next_frame_at = SDL_GetTicks64() + static_cast<Uint64>(std::ceil(*gui.repaint_after * 1000));
     } else {
-      next_frame_at.reset();
+      next_frame_at = 0;
     }
   }
   return {};

@@ -30,9 +30,13 @@ gui_wait_pixel 40 10 FFFFFF 10
 [[ $(count 'faces found') == 0 ]] || gui_fail "the photo was in before the finding state could be seen"
 gui_shot 2-finding
 gui_wait_log 'INFO  photo [0-9]+x[0-9]+, faces found: 1$' 60
-sleep 0.5
-gui_shot 3-editor
-difference=$(compare -metric AE "$GUI_ARTIFACTS/2-finding.png" "$GUI_ARTIFACTS/3-editor.png" null: 2>&1 || true)
+# The display copy is made after that line; the editor shows once the photo is taken in.
+for _ in $(seq 60); do
+  gui_shot 3-editor
+  difference=$(compare -metric AE "$GUI_ARTIFACTS/2-finding.png" "$GUI_ARTIFACTS/3-editor.png" null: 2>&1 || true)
+  ((${difference%% *} > 10000)) && break
+  sleep 0.5
+done
 ((${difference%% *} > 10000)) || gui_fail "the editor looks like the finding screen ($difference pixels differ)"
 
 # 2. Ctrl+O shows the native dialog; Escape closes it and nothing is opened.

@@ -1,0 +1,185 @@
+// Opening a 12-megapixel JPEG in the app, from open_photo to the applied Ready message, against what
+// any program must do at least: a plain libjpeg decode into a new buffer plus the face detector on the
+// reduced grey image. Both run in the same process on the same file, so the ratio holds on a noisy
+// machine. With TAVIMORO_FIXTURES set the photo is a real portrait scaled to 4000 x 3000 (the detector
+// then has a face to find); otherwise a synthetic one.
+#include <benchmark/benchmark.h>
+#include <jpeglib.h>
+
+#include <csetjmp>
+#include <cstdlib>
+#include <fstream>
+#include <vector>
+
+#include "app/actions.h"
+#include "app/step.h"
+#include "app/worker.h"
+#include "platform/platform.h"
+#include "screens/ui.h"
+#include "tavimoro/assets.h"
+#include "tavimoro/face.h"
+#include "tavimoro/jpeg.h"
+#include "tavimoro/photo_load.h"
+#include "tavimoro/resize.h"
+
+namespace {
+
+using namespace tavimoro;
+
+class NullTextures final : public TextureStore {
+ public:
+  TextureId create(const RgbImage&) override { return ++next_; }
+  TextureId create_rgba(std::uint32_t, std::uint32_t, std::span<const std::uint8_t>) override { return ++next_; }
+  void replace(TextureId, const RgbImage&) override {}
+  void release(TextureId) override {}
+
+ private:
+  TextureId next_ = 0;
+};
+
+class NullPlatform final : public platform::Platform {
+ public:
+  std::optional<std::filesystem::path> open_file_dialog(std::string_view, const platform::FileFilter&,
+                                                        const std::optional<std::filesystem::path>&) override {
+    return std::nullopt;
+  }
+  std::optional<std::filesystem::path> save_file_dialog(std::string_view, std::string_view, const platform::FileFilter&,
+                                                        const std::optional<std::filesystem::path>&) override {
+    return std::nullopt;
+  }
+  void open_address(std::string_view) override {}
+  std::optional<bool> prefers_dark() override { return std::nullopt; }
+  void observe_event(const SDL_Event&) override {}
+  bool files_hovering() const override { return false; }
+};
+
+const std::filesystem::path& photo_file() {
+  static const std::filesystem::path path = [] {
+    RgbImage image;
+    if (const char* fixtures = std::getenv("TAVIMORO_FIXTURES"); fixtures != nullptr && *fixtures != '\0') {
+      std::ifstream in(std::filesystem::path(fixtures) / "heads" / "obama.jpg", std::ios::binary);
+      const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+      if (auto loaded = load_photo(bytes)) image = resize_triangle(loaded->image, 3000, 4000);
+    }
+    if (image.pixels.empty()) {
+      image = RgbImage(3000, 4000);
+      for (std::uint32_t y = 0; y < image.height; ++y) {
+        for (std::uint32_t x = 0; x < image.width; ++x) {
+          std::uint8_t* p = image.row(y) + 3 * x;
+          p[0] = static_cast<std::uint8_t>((x * 13 + y * 7) & 255);
+          p[1] = static_cast<std::uint8_t>((x ^ y) & 255);
+          p[2] = static_cast<std::uint8_t>(y * 255 / image.height);
+        }
+      }
+    }
+    const std::vector<std::uint8_t> jpeg = encode_jpeg(image, 90);
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "tavimoro-bench-12mp.jpg";
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
+    return file;
+  }();
+  return path;
+}
+
+struct ErrorManager {
+  jpeg_error_mgr base;
+  std::jmp_buf jump;
+};
+
+[[noreturn]] void on_error(j_common_ptr info) { std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1); }
+
+bool plain_decode(const std::vector<std::uint8_t>& bytes, std::vector<std::uint8_t>& pixels, std::uint32_t& width,
+                  std::uint32_t& height) {
+  jpeg_decompress_struct d{};
+  ErrorManager errors{};
+  d.err = jpeg_std_error(&errors.base);
+  errors.base.error_exit = on_error;
+  if (setjmp(errors.jump)) {
+    jpeg_destroy_decompress(&d);
+    return false;
+  }
+  jpeg_create_decompress(&d);
+  jpeg_mem_src(&d, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  jpeg_read_header(&d, TRUE);
+  d.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&d);
+  width = d.output_width;
+  height = d.output_height;
+  pixels.assign(std::size_t{width} * height * 3, 0);
+  JSAMPROW rows[16];
+  while (d.output_scanline < d.output_height) {
+    const JDIMENSION count = std::min<JDIMENSION>(16, d.output_height - d.output_scanline);
+    for (JDIMENSION i = 0; i < count; ++i) rows[i] = pixels.data() + std::size_t{d.output_scanline + i} * width * 3;
+    jpeg_read_scanlines(&d, rows, count);
+  }
+  jpeg_finish_decompress(&d);
+  jpeg_destroy_decompress(&d);
+  return true;
+}
+
+// The floor: read the file, decode it, and run the detector (set up as face finding sets it up) on
+// the reduced grey image made beforehand.
+void BM_DecodePlusDetect12MP(benchmark::State& state) {
+  const std::filesystem::path& file = photo_file();
+  std::ifstream in(file, std::ios::binary);
+  const std::vector<std::uint8_t> encoded((std::istreambuf_iterator<char>(in)), {});
+  auto loaded = load_photo(encoded);
+  const DetectionPlan plan = plan_detection(loaded->image.width, loaded->image.height);
+  const GrayImage gray = resize_triangle(to_gray709(loaded->image), plan.width, plan.height);
+  auto detector = face::Detector::create(assets::face_model());
+  detector->set_min_face_size(plan.min_face);
+  detector->set_score_threshold(2.0f);
+  detector->set_pyramid_scale_factor(0.8f);
+  detector->set_window_step(4, 4);
+  for (auto _ : state) {
+    std::ifstream file_in(file, std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file_in)), {});
+    std::vector<std::uint8_t> pixels;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    if (!plain_decode(bytes, pixels, width, height)) state.SkipWithError("decode failed");
+    benchmark::DoNotOptimize(detector->detect(gray));
+    benchmark::DoNotOptimize(pixels.data());
+  }
+}
+
+// What the user waits for: open_photo starts the worker, which reads, decodes, finds the face and makes
+// the display copy; the frame loop then takes the message in and installs the photo.
+void BM_OpenPhotoToReady12MP(benchmark::State& state) {
+  const std::filesystem::path& file = photo_file();
+  NullTextures textures;
+  NullPlatform platform;
+  const Fonts fonts;
+  Gui gui{platform, textures, fonts, [] {}, {}, false};
+  AppState app;
+  for (auto _ : state) {
+    open_photo(app, gui, file);
+    app.pending->wait();
+    poll_photo(app, gui, 0);
+    if (!app.photo) state.SkipWithError("the photo did not open");
+  }
+  state.counters["faces"] = app.photo ? app.photo->face_count : 0;
+}
+
+}  // namespace
+
+BENCHMARK(BM_DecodePlusDetect12MP)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_OpenPhotoToReady12MP)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+namespace {
+
+void BM_Piece(benchmark::State& state) {
+  std::ifstream in(photo_file(), std::ios::binary);
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+  auto loaded = load_photo(bytes);
+  for (auto _ : state) {
+    switch (state.range(0)) {
+      case 0: benchmark::DoNotOptimize(load_photo(bytes)); break;
+      case 1: benchmark::DoNotOptimize(first_marks(loaded->image)); break;
+      case 2: benchmark::DoNotOptimize(display_copy(loaded->image)); break;
+    }
+  }
+}
+BENCHMARK(BM_Piece)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+BENCHMARK_MAIN();
