@@ -39,6 +39,7 @@ struct Scene {
   Rgb skin{214, 160, 132};
   bool chin_shadow = true;
   float box_offset = 0.0f;  // where the detector puts its box, in box heights from the usual place
+  float box_shift = 0.0f;   // and sideways, in box widths
 };
 
 constexpr float BOX_PER_HEAD = 1.55f;  // head height over face box height, about as the detector gives
@@ -46,7 +47,7 @@ constexpr float CROWN_ABOVE_BOX = 0.42f;
 
 FaceBox face_box(const Scene& s) {
   const float h = (s.chin - s.crown) / BOX_PER_HEAD;
-  const float x = s.width * 0.5f;
+  const float x = s.width * 0.5f + s.box_shift * h;
   return {x - h * 0.5f, s.crown + (CROWN_ABOVE_BOX + s.box_offset) * h, h, h, 20.0f};
 }
 
@@ -135,6 +136,63 @@ TEST(RefineMarks, DrawnHeadsGetHandlesOnTheHairAndTheChin) {
     EXPECT_EQ(refined.marks.top.x, rule.top.x);
     EXPECT_EQ(refined.marks.chin.x, rule.chin.x);
   }
+}
+
+float median(std::vector<float> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) * 0.5f;
+}
+
+// Heads drawn at random: walls, hair, skin, head sizes and room above the head, and the box off
+// its usual place as the detector puts it. Errors in shares of the head height.
+TEST(RefineMarks, RandomDrawnHeadsLandCloserThanTheBoxRule) {
+  std::mt19937 random(2024);
+  const auto uniform = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); };
+  const auto shade = [&](int low, int high) {
+    const int base = std::uniform_int_distribution<int>(low, high)(random);
+    std::uniform_int_distribution<int> tint(-12, 12);
+    const int red = base + tint(random);
+    return Rgb{red, base, base + tint(random)};
+  };
+  std::vector<float> rule_top, rule_chin, top, chin;
+  int refined_tops = 0, refined_chins = 0;
+  constexpr int COUNT = 40;
+  for (int i = 0; i < COUNT; ++i) {
+    Scene scene{.name = "random"};
+    const float head = uniform(300, 520);
+    scene.crown = uniform(30, 760 - head - 0.45f * head);
+    scene.chin = scene.crown + head;
+    scene.backdrop = i % 4 == 3 ? Backdrop::Gradient : Backdrop::Plain;
+    scene.wall = shade(150, 245);
+    const float hue = uniform(0, 1);
+    scene.hair = hue < 0.6f ? shade(15, 90) : hue < 0.8f ? Rgb{190, 150, 90} : shade(120, 170);
+    scene.hair_width = uniform(0.95f, 1.35f);
+    const int tone = std::uniform_int_distribution<int>(0, 2)(random);
+    scene.skin = tone == 0 ? Rgb{225, 175, 150} : tone == 1 ? Rgb{190, 135, 100} : Rgb{120, 80, 60};
+    scene.box_offset = uniform(-0.12f, 0.12f);
+    scene.box_shift = uniform(-0.06f, 0.06f);
+    const RgbImage image = draw(scene);
+    const FaceBox box = face_box(scene);
+    const HeadMarks rule = box_rule(image, box);
+    const RefinedMarks refined = refine_marks(image, box, rule);
+    rule_top.push_back(std::abs(scene.crown - rule.top.y) / head);
+    rule_chin.push_back(std::abs(rule.chin.y - scene.chin) / head);
+    top.push_back(std::abs(scene.crown - refined.marks.top.y) / head);
+    chin.push_back(std::abs(refined.marks.chin.y - scene.chin) / head);
+    refined_tops += refined.top == HandleRule::Refined;
+    refined_chins += refined.chin == HandleRule::Refined;
+  }
+  const auto worst = [](const std::vector<float>& v) { return *std::max_element(v.begin(), v.end()); };
+  std::printf("%d drawn heads     median |top|  worst |top|  median |chin|  worst |chin|  refined top/chin\n", COUNT);
+  std::printf("box rule          %11.1f%% %11.1f%% %13.1f%% %12.1f%%\n", 100 * median(rule_top), 100 * worst(rule_top),
+              100 * median(rule_chin), 100 * worst(rule_chin));
+  std::printf("refined           %11.1f%% %11.1f%% %13.1f%% %12.1f%%  %d/%d\n", 100 * median(top), 100 * worst(top),
+              100 * median(chin), 100 * worst(chin), refined_tops, refined_chins);
+  EXPECT_LE(median(top), 0.03f);
+  EXPECT_LE(worst(top), 0.08f);
+  EXPECT_LE(median(chin), 0.03f);
+  EXPECT_LE(worst(chin), 0.08f);
 }
 
 TEST(RefineMarks, KeepsTheBoxRuleForAHandleWhoseEdgeIsNotClear) {
@@ -244,11 +302,6 @@ TEST(RefineMarks, SharedPortraitsLandWithinTheirHandMeasuredHeads) {
     }
   }
   ASSERT_FALSE(top_errors.empty());
-  const auto median = [](std::vector<float> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) * 0.5f;
-  };
   EXPECT_LE(median(top_errors), 0.03f);
   EXPECT_LE(*std::max_element(top_errors.begin(), top_errors.end()), 0.08f);
   EXPECT_LE(median(chin_errors), 0.03f);
