@@ -253,7 +253,7 @@ bool has_break_near(const std::optional<Segmentation>& segmentation, int row, in
 // patch down to a sliver that says little.
 std::optional<Spread> patch_spread(const RgbImage& image, float x0, float y0, float x1, float y1, float step) {
   const Cells cells = reduce(image, x0, y0, x1, y1, step);
-  if (cells.cols < 2 || cells.rows < 2 || cells.cols * 2 < static_cast<int>((x1 - x0) / step)) return std::nullopt;
+  if (cells.cols < 2 || cells.rows < 2 || static_cast<float>(cells.cols) * 2 < (x1 - x0) / step) return std::nullopt;
   return opponent_sum(cells, 0, cells.cols, 0, cells.rows).spread();
 }
 

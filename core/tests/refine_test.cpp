@@ -239,6 +239,7 @@ TEST(RefineMarks, BoxesAtAndBeyondThePhotosEdgesKeepTheHandlesInside) {
   const RgbImage image = draw({.name = "edges", .width = 300, .height = 400});
   const FaceBox boxes[] = {
       {-150, -100, 200, 200, 5}, {250, 300, 200, 200, 5}, {100, 390, 60, 60, 5}, {0, 0, 0, 0, 5}, {10, 10, 3, 3, 5},
+      {10, 10, 1e30f, 1, 5}, {10, 10, 1, 1e30f, 5}, {-1e30f, 10, 50, 50, 5},
   };
   for (const FaceBox& box : boxes) {
     const HeadMarks rule = box_rule(image, box);
