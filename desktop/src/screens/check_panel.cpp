@@ -1,11 +1,166 @@
 #include <imgui.h>
 
+#include <algorithm>
+#include <string>
+
+#include "i18n/translations.h"
+#include "screens/editor.h"
 #include "screens/screens.h"
+#include "screens/widgets.h"
 
 namespace tavimoro {
+namespace {
 
-void draw_check_panel(const AppState&, Ui&) {}
+CheckIcon icon_for(Severity severity) {
+  switch (severity) {
+    case Severity::Good:
+      return CheckIcon::Tick;
+    case Severity::Warning:
+      return CheckIcon::Exclamation;
+    case Severity::Problem:
+      return CheckIcon::Cross;
+  }
+  return CheckIcon::Cross;
+}
 
-void draw_notes_card(const AppState&, Ui&) {}
+int rank(Severity severity) {
+  switch (severity) {
+    case Severity::Problem:
+      return 0;
+    case Severity::Warning:
+      return 1;
+    case Severity::Good:
+      return 2;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::vector<CheckLine> check_lines(std::span<const CheckFinding> findings, Lang lang) {
+  std::vector<CheckFinding> sorted(findings.begin(), findings.end());
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const CheckFinding& a, const CheckFinding& b) { return rank(a.severity) < rank(b.severity); });
+  const bool all_good = sorted.empty() || sorted.front().severity == Severity::Good;
+  std::vector<CheckLine> lines;
+  if (all_good) lines.push_back({tr(lang, TextKey::LooksGood), Severity::Good, CheckIcon::Tick});
+  for (const CheckFinding& finding : sorted) {
+    if (finding.kind == FindingKind::FaceFound && !all_good) continue;
+    lines.push_back({tr(lang, finding_message(static_cast<int>(finding.kind))), finding.severity,
+                     icon_for(finding.severity)});
+  }
+  return lines;
+}
+
+Colour severity_colour(Severity severity, const Look& look) {
+  switch (severity) {
+    case Severity::Good:
+      return look.good;
+    case Severity::Warning:
+      return look.warning;
+    case Severity::Problem:
+      return look.problem;
+  }
+  return look.problem;
+}
+
+namespace {
+
+constexpr float ICON_SIDE = 22;
+constexpr float ICON_RADIUS = 10;
+constexpr float GLYPH_STROKE = 2.2f;
+constexpr float ICON_TEXT_GAP = 8;
+constexpr float LINE_GAP = 4;
+
+void draw_icon(ImDrawList* draw, ImVec2 centre, CheckIcon icon, Colour colour) {
+  const ImU32 white = IM_COL32_WHITE;
+  const auto at = [centre](float x, float y) { return ImVec2(centre.x + x, centre.y + y); };
+  draw->AddCircleFilled(centre, ICON_RADIUS, colour.u32(), 32);
+  switch (icon) {
+    case CheckIcon::Tick: {
+      const ImVec2 points[] = {at(-4.5f, 0.5f), at(-1.2f, 3.8f), at(4.8f, -3.6f)};
+      draw->AddPolyline(points, 3, white, ImDrawFlags_None, GLYPH_STROKE);
+      break;
+    }
+    case CheckIcon::Exclamation:
+      draw->AddLine(at(0, -5), at(0, 1.5f), white, GLYPH_STROKE);
+      draw->AddCircleFilled(at(0, 5), 1.4f, white, 12);
+      break;
+    case CheckIcon::Cross:
+      draw->AddLine(at(-4, -4), at(4, 4), white, GLYPH_STROKE);
+      draw->AddLine(at(-4, 4), at(4, -4), white, GLYPH_STROKE);
+      break;
+  }
+}
+
+// The icon, then the message beside it, its first line centred on the icon.
+void draw_line(const CheckLine& line, const Ui& ui) {
+  const Colour colour = severity_colour(line.severity, ui.look);
+  const ImVec2 at = ImGui::GetCursorScreenPos();
+  draw_icon(ImGui::GetWindowDrawList(), ImVec2(at.x + ICON_SIDE / 2, at.y + ICON_SIDE / 2), line.icon, colour);
+  ImGui::Dummy(ImVec2(ICON_SIDE, ICON_SIDE));
+  ImGui::SameLine(0, ICON_TEXT_GAP);
+  ImGui::PushFont(ui.fonts.text);
+  const float text_height = ImGui::GetTextLineHeight();
+  ImGui::PopFont();
+  ImGui::SetCursorScreenPos(ImVec2(ImGui::GetCursorScreenPos().x, at.y + (ICON_SIDE - text_height) / 2));
+  wrapped_text_in(line.text, ui.fonts.text, colour);
+  ImGui::SetCursorScreenPos(ImVec2(at.x, std::max(at.y + ICON_SIDE, ImGui::GetItemRectMax().y) + LINE_GAP));
+}
+
+// Text that opens an address: underlined while the pointer is on it, the hand pointer, a focus frame
+// for the keyboard. Clicked by pointer, keyboard or assistive technology alike.
+bool link(const std::string& text, Colour colour) {
+  ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0, 0, 0, 0));
+  ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImVec4(0, 0, 0, 0));
+  ImGui::PushStyleColor(ImGuiCol_ButtonActive, ImVec4(0, 0, 0, 0));
+  ImGui::PushStyleColor(ImGuiCol_Text, colour.vec4());
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0, 1));
+  const bool clicked = ImGui::Button(text.c_str());
+  ImGui::PopStyleVar();
+  ImGui::PopStyleColor(4);
+  if (ImGui::IsItemHovered()) {
+    ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+    const ImVec2 min = ImGui::GetItemRectMin();
+    const ImVec2 max = ImGui::GetItemRectMax();
+    ImGui::GetWindowDrawList()->AddLine(ImVec2(min.x, max.y - 1), ImVec2(max.x, max.y - 1), colour.u32(), 1.0f);
+  }
+  return clicked;
+}
+
+}  // namespace
+
+void draw_check_panel(const AppState& state, Ui& ui) {
+  Card card;
+  begin_card(card);
+  text_in(tr(state.lang, TextKey::PhotoCheck), ui.fonts.brand_19, ui.look.brand_blue);
+  if (state.finished) {
+    const ImVec2 below = ImGui::GetCursorScreenPos();
+    ImGui::SetCursorScreenPos(ImVec2(below.x, below.y + 2));
+    for (const CheckLine& line : check_lines(state.finished->findings, state.lang)) draw_line(line, ui);
+    // The last line's gap is not the card's padding.
+    ImGui::SetCursorScreenPos(ImVec2(below.x, ImGui::GetCursorScreenPos().y - LINE_GAP));
+    ImGui::Dummy(ImVec2(0, 0));
+  }
+  end_card(card, ui.look);
+}
+
+void draw_notes_card(const AppState& state, Ui& ui) {
+  Card card;
+  begin_card(card);
+  const float left = ImGui::GetCursorScreenPos().x;
+  wrapped_text_in(tr(state.lang, TextKey::DisclaimerNoEdits), ui.fonts.text_12_5, ui.look.secondary_text);
+  ImGui::SetCursorScreenPos(ImVec2(left, ImGui::GetItemRectMax().y + 4));
+  wrapped_text_in(tr(state.lang, TextKey::DisclaimerNoPromise), ui.fonts.text_12_5, ui.look.secondary_text);
+  if (!state.spec->rules_url.empty()) {
+    ImGui::SetCursorScreenPos(ImVec2(left, ImGui::GetItemRectMax().y + 8));
+    // Brand blue is too dim to read as text on the dark card; the link takes a lighter blue there.
+    const Colour colour = ui.look.dark ? Colour{122, 167, 245} : ui.look.brand_blue;
+    if (link(std::string(tr(state.lang, TextKey::OfficialRules)), colour)) {
+      ui.ask(intent::OpenAddress{std::string(state.spec->rules_url)});
+    }
+  }
+  end_card(card, ui.look);
+}
 
 }  // namespace tavimoro

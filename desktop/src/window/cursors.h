@@ -4,8 +4,20 @@
 #include <imgui.h>
 
 #include <array>
+#include <cstdint>
+#include <vector>
 
 namespace tavimoro {
+
+// The open hand, drawn by the program itself: SDL's system cursors have none.
+struct CursorImage {
+  int width = 0;
+  int height = 0;
+  int hot_x = 0;  // the point the pointer stands for
+  int hot_y = 0;
+  std::vector<std::uint8_t> rgba;  // straight alpha, rows top to bottom
+};
+CursorImage open_hand_image();
 
 class Cursors {
  public:

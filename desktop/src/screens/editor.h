@@ -1,0 +1,64 @@
+#pragma once
+// The photo editor's rules as plain functions: column widths, the photo's magnification, which handle
+// a press takes, where the size guides lie and what the check card says. The drawing uses them and so
+// do the tests, without a window.
+#include <imgui.h>
+
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "app/state.h"
+#include "i18n/lang.h"
+#include "screens/ui.h"
+#include "tavimoro/checks.h"
+#include "tavimoro/specs.h"
+
+namespace tavimoro {
+
+inline constexpr float GRAB_RADIUS = 40;  // screen px around a dot that a press picks
+inline constexpr float PHOTO_MIN_HEIGHT = 240;
+inline constexpr float PHOTO_BOTTOM_ALLOWANCE = 8;
+inline constexpr float PHOTO_MAX_MAGNIFICATION = 2;
+inline constexpr float FINISHED_MAX_HEIGHT = 360;
+inline constexpr float COLUMN_GAP = 8;
+inline constexpr float CARD_GAP = 8;
+
+// The right-hand column: 42 % of the width, kept between 360 and 520 px.
+float right_column_width(float available_width);
+
+// Screen pixels per display-copy pixel for a display copy tw x th shown in aw x ah.
+float photo_magnification(float tw, float th, float aw, float ah);
+
+// The handle a press at `pointer` takes: the nearer dot when it is closer than GRAB_RADIUS; equal
+// distances take the top.
+DragTarget pick_handle(ImVec2 pointer, ImVec2 top_dot, ImVec2 chin_dot);
+
+// A colour given with premultiplied alpha, as the toolkit wants it (straight alpha).
+ImU32 premultiplied(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a);
+
+// The size guides over the finished photo, in the order they are drawn. Lengths are millimetres down
+// from the photo's top edge; a line has top_mm == bottom_mm.
+enum class GuideKind : std::uint8_t { HeadBand, CrownLine, ChinLine, EyeBox, CentreLine };
+struct Guide {
+  GuideKind kind;
+  float top_mm = 0;
+  float bottom_mm = 0;
+};
+std::vector<Guide> size_guides(const PhotoSpec& spec);
+
+// Where m millimetres below the top edge lie on a finished photo `pixel_height` px tall that was
+// rendered at `dpi` and is shown `shown_height` px tall, measured from its top.
+float guide_offset(float mm, float dpi, float pixel_height, float shown_height);
+
+// One line of the check card.
+enum class CheckIcon : std::uint8_t { Tick, Exclamation, Cross };
+struct CheckLine {
+  std::string_view text;
+  Severity severity;
+  CheckIcon icon;
+};
+std::vector<CheckLine> check_lines(std::span<const CheckFinding> findings, Lang lang);
+Colour severity_colour(Severity severity, const Look& look);
+
+}  // namespace tavimoro
