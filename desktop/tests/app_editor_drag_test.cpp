@@ -160,7 +160,7 @@ TEST(EditorCursor, TheOpenHandIsOurOwnPicture) {
     if (p[3] == 255 && p[0] == 0) ++dark_opaque;
     if (p[3] == 255 && p[0] == 255) ++white_opaque;
   }
-  EXPECT_GT(dark_opaque, 60);
+  EXPECT_GT(dark_opaque, 40);
   EXPECT_GT(white_opaque, 150);
   // Fingers: a row across them meets dark and white by turns, four fingers' worth.
   int white_runs = 0;

@@ -143,7 +143,7 @@ TEST(EditorLayout, FindMyFaceAgainAndUseADifferentPhoto) {
 }
 
 TEST(EditorLayout, TheButtonsMoveBelowTheHeadingWhenTheColumnIsNarrow) {
-  EditorFixture editor(ImVec2(900, 820));
+  EditorFixture editor(ImVec2(760, 820));
   editor.state.lang = Lang::De;
   editor.open(300, 240, {{150, 60}, {150, 170}});
   editor.frame();
@@ -155,6 +155,12 @@ TEST(EditorLayout, TheButtonsMoveBelowTheHeadingWhenTheColumnIsNarrow) {
   EXPECT_GT(again->rect.min.y, heading->rect.max.y);
   EXPECT_LT(again->rect.max.x, different->rect.min.x);
   EXPECT_GT(editor.photo_area().min.y, again->rect.max.y);
+
+  EditorFixture wide;
+  wide.open(300, 240, {{150, 60}, {150, 170}});
+  wide.frame();
+  const ScreenText one_row;
+  EXPECT_NEAR(one_row.find("Find my face again")->rect.centre().y, one_row.find("Your photo")->rect.centre().y, 3);
 }
 
 TEST(FinishedCard, SizeGuidesOfUsPassport) {
@@ -163,8 +169,8 @@ TEST(FinishedCard, SizeGuidesOfUsPassport) {
   const float crown = crown_mm(spec("us-passport"));
   const float chin = crown + target_head_mm(spec("us-passport"));
   EXPECT_EQ(guides[0].kind, GuideKind::HeadBand);
-  EXPECT_FLOAT_EQ(guides[0].top_mm, chin - 35);
-  EXPECT_FLOAT_EQ(guides[0].bottom_mm, chin - 25.4f);
+  EXPECT_NEAR(guides[0].top_mm, chin - 34.925f, 1e-4f);
+  EXPECT_NEAR(guides[0].bottom_mm, chin - 25.4f, 1e-4f);
   EXPECT_EQ(guides[1].kind, GuideKind::CrownLine);
   EXPECT_NEAR(guides[1].top_mm, 5.477f, 0.001f);
   EXPECT_EQ(guides[2].kind, GuideKind::ChinLine);

@@ -151,6 +151,9 @@ inline ImU32 rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a 
 struct EditorFixture {
   explicit EditorFixture(ImVec2 display = ImVec2(1240, 820)) : headless(display), gui(headless.gui()) {
     state.start_time = 0;
+    // The harness gives the font atlas the id 1, which is also the fake store's first: use it up, so
+    // that images are told apart by their textures.
+    headless.textures.release(headless.textures.create(RgbImage(1, 1)));
   }
 
   void open(std::uint32_t width, std::uint32_t height, HeadMarks marks, float display_scale = 1) {

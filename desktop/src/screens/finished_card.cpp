@@ -109,6 +109,8 @@ void draw_finished_card(const AppState& state, Ui& ui) {
     ImDrawList* draw = ImGui::GetWindowDrawList();
     draw->AddImage(reinterpret_cast<ImTextureID>(state.result_texture.id()), min, max);
     if (state.show_guides) draw_guides(draw, ui, *state.spec, finished.dpi, h, min, max);
+    // Where the crop left the source the photo is white, like the card: a hairline shows its edge.
+    draw->AddRect(ImVec2(min.x - 1, min.y - 1), ImVec2(max.x + 1, max.y + 1), ui.look.card_border.u32(), 0, 0, 1.0f);
   }
   end_card(card, ui.look);
 }

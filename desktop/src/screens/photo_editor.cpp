@@ -157,7 +157,8 @@ void handle_pointer(const AppState& state, Ui& ui, const PhotoArea& area, ImVec2
   } else if (holding && state.drag != DragTarget::None && (io.MouseDelta.x != 0 || io.MouseDelta.y != 0)) {
     ui.ask(intent::MoveHandle{state.drag, area.in_source(pointer)});
   }
-  if (!holding && state.drag != DragTarget::None) ui.ask(intent::SetDrag{DragTarget::None});
+  // Any release on the photo ends a drag, also one left over from a frame in which the photo was not drawn.
+  if (ImGui::IsItemDeactivated() && state.drag != DragTarget::None) ui.ask(intent::SetDrag{DragTarget::None});
 
   const bool over = area.contains(pointer) && (holding || ImGui::IsItemHovered());
   const bool near = pick_handle(pointer, top_dot, chin_dot) != DragTarget::None;
@@ -180,7 +181,10 @@ void draw_left_card(const AppState& state, Ui& ui, float column_bottom) {
   const float o = tw > 0 ? photo_magnification(tw, th, inner, available_height) : 0;
   const ImVec2 size(std::max(tw * o, 1.0f), std::max(th * o, 1.0f));
   PhotoArea area;
-  area.min = ImVec2(std::floor(left + std::max(0.0f, (inner - size.x) / 2)), std::floor(area_top));
+  // A photo narrower or lower than the room left sits in its middle.
+  const float spare_height = available_height - PHOTO_BOTTOM_ALLOWANCE - size.y;
+  area.min = ImVec2(std::floor(left + std::max(0.0f, (inner - size.x) / 2)),
+                    std::floor(area_top + std::max(0.0f, spare_height / 2)));
   area.max = add(area.min, size);
   area.k = o * photo.display_scale;
 
