@@ -9,6 +9,7 @@
 #include <csetjmp>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 #include <vector>
 
 #include "app/actions.h"
@@ -176,10 +177,23 @@ void BM_Piece(benchmark::State& state) {
       case 0: benchmark::DoNotOptimize(load_photo(bytes)); break;
       case 1: benchmark::DoNotOptimize(first_marks(loaded->image)); break;
       case 2: benchmark::DoNotOptimize(display_copy(loaded->image)); break;
+      case 3: {
+        RgbImage display;
+        std::jthread copier([&] { display = display_copy(loaded->image); });
+        benchmark::DoNotOptimize(first_marks(loaded->image));
+        copier.join();
+        break;
+      }
+      case 4: {
+        std::ifstream file_in(photo_file(), std::ios::binary);
+        const std::vector<std::uint8_t> again((std::istreambuf_iterator<char>(file_in)), {});
+        benchmark::DoNotOptimize(again.data());
+        break;
+      }
     }
   }
 }
-BENCHMARK(BM_Piece)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Piece)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 BENCHMARK_MAIN();

@@ -72,14 +72,17 @@ std::uint8_t to_byte(float value) {
 
 // Streams one output row at a time: the vertical pass fills one float row, the horizontal pass
 // turns it into bytes. The result equals a full vertical pass followed by a full horizontal pass,
-// without holding a float copy of the whole image.
+// without holding a float copy of the whole image. Every output row depends only on the source, so
+// rows [first, first + count) can be made on their own; `target` then points at row `first`.
 void resize_rows(const std::uint8_t* source, std::uint32_t sw, std::uint32_t sh, std::uint8_t* target,
-                 std::uint32_t tw, std::uint32_t th, std::uint32_t channels, Kernel kernel, float radius) {
+                 std::uint32_t tw, std::uint32_t th, std::uint32_t channels, Kernel kernel, float radius,
+                 std::uint32_t first, std::uint32_t count) {
   const Filter vertical = make_filter(sh, th, kernel, radius);
   const Filter horizontal = make_filter(sw, tw, kernel, radius);
   const std::size_t source_stride = std::size_t{sw} * channels;
   std::vector<float> column_sums(source_stride);
-  for (std::uint32_t y = 0; y < th; ++y) {
+  const std::uint32_t end = std::min(th, first + count);
+  for (std::uint32_t y = first; y < end; ++y) {
     const Taps& vt = vertical.taps[y];
     std::fill(column_sums.begin(), column_sums.end(), 0.0f);
     for (std::uint32_t k = 0; k < vt.count; ++k) {
@@ -87,7 +90,7 @@ void resize_rows(const std::uint8_t* source, std::uint32_t sw, std::uint32_t sh,
       const std::uint8_t* row = source + (vt.first + k) * source_stride;
       for (std::size_t i = 0; i < source_stride; ++i) column_sums[i] += w * static_cast<float>(row[i]);
     }
-    std::uint8_t* out = target + std::size_t{y} * tw * channels;
+    std::uint8_t* out = target + std::size_t{y - first} * tw * channels;
     for (std::uint32_t x = 0; x < tw; ++x) {
       const Taps& ht = horizontal.taps[x];
       for (std::uint32_t c = 0; c < channels; ++c) {
@@ -104,19 +107,28 @@ void resize_rows(const std::uint8_t* source, std::uint32_t sw, std::uint32_t sh,
 
 RgbImage resize_triangle(const RgbImage& source, std::uint32_t width, std::uint32_t height) {
   RgbImage result(width, height);
-  resize_rows(source.pixels.data(), source.width, source.height, result.pixels.data(), width, height, 3, triangle, 1.0f);
+  resize_rows(source.pixels.data(), source.width, source.height, result.pixels.data(), width, height, 3, triangle, 1.0f,
+              0, height);
   return result;
+}
+
+void resize_triangle_rows(const RgbImage& source, std::uint32_t width, std::uint32_t height, std::uint32_t first_row,
+                          std::uint32_t row_count, std::uint8_t* rows) {
+  resize_rows(source.pixels.data(), source.width, source.height, rows, width, height, 3, triangle, 1.0f, first_row,
+              row_count);
 }
 
 GrayImage resize_triangle(const GrayImage& source, std::uint32_t width, std::uint32_t height) {
   GrayImage result(width, height);
-  resize_rows(source.pixels.data(), source.width, source.height, result.pixels.data(), width, height, 1, triangle, 1.0f);
+  resize_rows(source.pixels.data(), source.width, source.height, result.pixels.data(), width, height, 1, triangle, 1.0f,
+              0, height);
   return result;
 }
 
 RgbImage resize_lanczos3(const RgbImage& source, std::uint32_t width, std::uint32_t height) {
   RgbImage result(width, height);
-  resize_rows(source.pixels.data(), source.width, source.height, result.pixels.data(), width, height, 3, lanczos3, 3.0f);
+  resize_rows(source.pixels.data(), source.width, source.height, result.pixels.data(), width, height, 3, lanczos3, 3.0f,
+              0, height);
   return result;
 }
 

@@ -88,5 +88,20 @@ TEST(ResizeTriangle, ColourChannelsAreFilteredSeparately) {
   EXPECT_EQ(result.pixels, (std::vector<std::uint8_t>{0, 200, 10, 25, 150, 13, 75, 50, 18, 100, 0, 20}));
 }
 
+TEST(ResizeTriangle, BandsOfRowsEqualTheWholeResize) {
+  RgbImage source(97, 131);
+  for (std::size_t i = 0; i < source.pixels.size(); ++i) source.pixels[i] = static_cast<std::uint8_t>(i * 37 % 251);
+  for (const auto& [width, height] : {std::pair{40u, 53u}, std::pair{150u, 200u}}) {
+    const RgbImage whole = resize_triangle(source, width, height);
+    std::vector<std::uint8_t> banded(whole.pixels.size());
+    const std::size_t stride = std::size_t{width} * 3;
+    // Uneven bands, the last one asking for more rows than are left.
+    for (std::uint32_t first = 0; first < height; first += 17) {
+      resize_triangle_rows(source, width, height, first, 17, banded.data() + first * stride);
+    }
+    EXPECT_EQ(banded, whole.pixels) << width << "x" << height;
+  }
+}
+
 }  // namespace
 }  // namespace tavimoro

@@ -14,6 +14,12 @@ namespace tavimoro {
 RgbImage resize_triangle(const RgbImage& source, std::uint32_t width, std::uint32_t height);
 GrayImage resize_triangle(const GrayImage& source, std::uint32_t width, std::uint32_t height);
 
+// Output rows [first_row, first_row + row_count) of resize_triangle(source, width, height), written to
+// `rows` (row_count * width * 3 bytes), byte for byte the same as those rows of the whole resize; so
+// bands of one image can be made on several threads.
+void resize_triangle_rows(const RgbImage& source, std::uint32_t width, std::uint32_t height, std::uint32_t first_row,
+                          std::uint32_t row_count, std::uint8_t* rows);
+
 // The same separable scheme with a Lanczos kernel of radius 3, for the print sheet's rare photo of
 // the wrong size.
 RgbImage resize_lanczos3(const RgbImage& source, std::uint32_t width, std::uint32_t height);

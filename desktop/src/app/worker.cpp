@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "i18n/translations.h"
@@ -37,6 +38,8 @@ void append_utf8(std::string& out, char32_t c) {
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
 }
+
+constexpr unsigned DISPLAY_COPY_THREADS = 4;
 
 std::string system_text(int error) { return std::error_code(error, std::generic_category()).message(); }
 
@@ -97,10 +100,13 @@ PhotoMessage open_and_decode(const std::filesystem::path& path, Lang lang, std::
   }
   bytes = {};  // the encoded file is not needed any more; the decoded photo is much larger
 
+  // The display copy needs only the photo, so it is made while the face is searched for.
+  RgbImage display;
+  std::jthread copier([&] { display = display_copy(loaded->image); });
   const FaceResult faces = first_marks(loaded->image);
   log_info("photo " + std::to_string(loaded->image.width) + "x" + std::to_string(loaded->image.height) +
            ", faces found: " + std::to_string(faces.face_count));
-  RgbImage display = display_copy(loaded->image);
+  copier.join();
   return PhotoMessage{PhotoReady{std::move(*loaded), std::move(display), std::move(stem), faces.marks,
                                  faces.face_count}};
 }
@@ -131,7 +137,17 @@ RgbImage display_copy(const RgbImage& photo) {
     const auto height =
         std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::floor(f * static_cast<float>(photo.height))));
     if (std::uint64_t{width} * height != std::uint64_t{photo.width} * photo.height) {
-      return resize_triangle(photo, width, height);
+      // Bands of rows on a few threads; each band is exactly those rows of the whole resize.
+      RgbImage copy(width, height);
+      const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, DISPLAY_COPY_THREADS);
+      const std::uint32_t band = (height + threads - 1) / threads;
+      std::vector<std::jthread> helpers;
+      for (std::uint32_t first = band; first < height; first += band) {
+        helpers.emplace_back([&, first] { resize_triangle_rows(photo, width, height, first, band, copy.row(first)); });
+      }
+      resize_triangle_rows(photo, width, height, 0, band, copy.row(0));
+      helpers.clear();  // joins them before the copy is handed on
+      return copy;
     }
   }
   return photo;
