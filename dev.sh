@@ -19,7 +19,7 @@ PACKAGES=(
   libexiv2-dev libfreetype-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
   clang-19 libclang-rt-19-dev
   xvfb xauth libgl1-mesa-dri libglx-mesa0 xfonts-base x11-utils xdotool python3
-  poppler-utils qpdf libjpeg-turbo-progs
+  poppler-utils qpdf libjpeg-turbo-progs imagemagick bc
 )
 
 install_packages() {
