@@ -113,10 +113,13 @@ TEST(EditorLayout, CropOutlineIsTheCheckRendersFrame) {
     const float k = 2;
     const float left = area.min.x + k * frame.origin.x;
     const float top = area.min.y + k * frame.origin.y;
-    EXPECT_NEAR(min.x, left, 1.5f);
-    EXPECT_NEAR(min.y, top, 1.5f);
-    EXPECT_NEAR(max.x, left + k * frame.scale * frame.out_width, 1.5f);
-    EXPECT_NEAR(max.y, top + k * frame.scale * frame.out_height, 1.5f);
+    // The 1 px line's vertices reach half its width plus the 1 px fringe out, 1.5 px, give or take
+    // the float error of a photo area that starts between pixels.
+    const float reach = 1.52f;
+    EXPECT_NEAR(min.x, left, reach);
+    EXPECT_NEAR(min.y, top, reach);
+    EXPECT_NEAR(max.x, left + k * frame.scale * frame.out_width, reach);
+    EXPECT_NEAR(max.y, top + k * frame.scale * frame.out_height, reach);
   }
 }
 
