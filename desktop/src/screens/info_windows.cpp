@@ -1,9 +1,213 @@
 #include <imgui.h>
+#include <imgui_internal.h>
 
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "build_settings.h"
+#include "embedded.h"
+#include "i18n/translations.h"
 #include "screens/screens.h"
+#include "screens/widgets.h"
+#include "tavimoro/version.h"
 
 namespace tavimoro {
+namespace {
 
-void draw_info_windows(const AppState&, Ui&) {}
+constexpr ImGuiWindowFlags WINDOW_FLAGS = ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoCollapse;
+constexpr float ICON_MAX_SIDE = 72;
+
+// The licences text: plain lines, except its Markdown tables, which a proportional font cannot line
+// up; those are drawn as columns.
+struct LicenceBlock {
+  bool table = false;
+  std::string_view text;                            // plain lines, without the block's last line feed
+  std::vector<std::vector<std::string_view>> rows;  // a table's cells; the first row heads it
+};
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+std::vector<std::string_view> table_cells(std::string_view line) {
+  line = trimmed(line);
+  if (line.starts_with('|')) line.remove_prefix(1);
+  if (line.ends_with('|')) line.remove_suffix(1);
+  std::vector<std::string_view> cells;
+  while (true) {
+    const std::size_t bar = line.find('|');
+    cells.push_back(trimmed(line.substr(0, bar)));
+    if (bar == std::string_view::npos) return cells;
+    line.remove_prefix(bar + 1);
+  }
+}
+
+// The line under a table's head, such as |---|:--|.
+bool is_rule_row(std::string_view line) { return line.find_first_not_of("|-: ") == std::string_view::npos; }
+
+std::vector<LicenceBlock> split_blocks(std::string_view text) {
+  std::vector<LicenceBlock> blocks;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    const std::string_view line = text.substr(start, end - start);
+    const bool table = line.starts_with('|');
+    if (blocks.empty() || blocks.back().table != table) blocks.push_back({table, text.substr(start, 0), {}});
+    LicenceBlock& block = blocks.back();
+    const auto block_start = static_cast<std::size_t>(block.text.data() - text.data());
+    block.text = text.substr(block_start, end - block_start);
+    if (table && !is_rule_row(line)) block.rows.push_back(table_cells(line));
+    start = end + 1;
+  }
+  return blocks;
+}
+
+const std::vector<LicenceBlock>& licence_blocks() {
+  static const std::vector<LicenceBlock> blocks = split_blocks(embedded::licenses_text());
+  return blocks;
+}
+
+void draw_table(const LicenceBlock& block, int index, const Ui& ui) {
+  std::size_t columns = 0;
+  for (const auto& row : block.rows) columns = std::max(columns, row.size());
+  if (columns == 0) return;
+  ImGui::PushID(index);
+  constexpr ImGuiTableFlags FLAGS = ImGuiTableFlags_SizingFixedFit | ImGuiTableFlags_BordersInnerH |
+                                    ImGuiTableFlags_BordersOuterH | ImGuiTableFlags_NoHostExtendX;
+  if (ImGui::BeginTable("table", static_cast<int>(columns), FLAGS)) {
+    for (std::size_t r = 0; r < block.rows.size(); ++r) {
+      ImGui::TableNextRow();
+      const Colour colour = r == 0 ? ui.look.secondary_text : ui.look.text;
+      for (std::size_t column = 0; column < block.rows[r].size(); ++column) {
+        ImGui::TableSetColumnIndex(static_cast<int>(column));
+        const std::string_view cell = block.rows[r][column];
+        ImGui::PushStyleColor(ImGuiCol_Text, colour.vec4());
+        ImGui::TextUnformatted(cell.data(), cell.data() + cell.size());
+        ImGui::PopStyleColor();
+      }
+    }
+    ImGui::EndTable();
+  }
+  ImGui::PopID();
+}
+
+void draw_licenses(Ui& ui) {
+  ImGui::PushFont(ui.fonts.text_12);
+  int index = 0;
+  for (const LicenceBlock& block : licence_blocks()) {
+    if (!block.table) {
+      // Unwrapped on purpose: the text keeps its own line breaks, and long unwrapped text is clipped
+      // line by line instead of being laid out whole every frame.
+      ImGui::TextUnformatted(block.text.data(), block.text.data() + block.text.size());
+      // The toolkit counts no line after a final line feed; the empty line before a table is one.
+      if (block.text.ends_with('\n')) gap(ImGui::GetTextLineHeight() - ImGui::GetStyle().ItemSpacing.y);
+    } else {
+      draw_table(block, index, ui);
+    }
+    ++index;
+  }
+  ImGui::PopFont();
+}
+
+void draw_about(const AppState& state, Ui& ui) {
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const float name_height = ui.fonts.brand_26->FontSize + style.ItemSpacing.y + ui.fonts.text->FontSize;
+  float icon_height = 0;
+  if (state.icon && state.icon->width() > 0 && state.icon->height() > 0) {
+    const float scale = std::min(1.0f, ICON_MAX_SIDE / static_cast<float>(std::max(state.icon->width(), state.icon->height())));
+    const ImVec2 size(static_cast<float>(state.icon->width()) * scale, static_cast<float>(state.icon->height()) * scale);
+    ImGui::Image(reinterpret_cast<ImTextureID>(state.icon->id()), size);
+    icon_height = size.y;
+    ImGui::SameLine(0, 14);
+  }
+  const float top = ImGui::GetCursorPosY();
+  ImGui::SetCursorPosY(top + std::max(0.0f, (icon_height - name_height) / 2));
+  ImGui::BeginGroup();
+  text_in("Tavimoro", ui.fonts.brand_26, ui.look.brand_blue);
+  text_in("v" + std::string(VERSION), ui.fonts.text, ui.look.secondary_text);
+  ImGui::EndGroup();
+  ImGui::SetCursorPosY(std::max(ImGui::GetCursorPosY(), top + icon_height + style.ItemSpacing.y));
+  gap(4);
+  wrapped_text_in(tr(state.lang, TextKey::AboutText), ui.fonts.text, ui.look.text);
+  gap(6);
+  wrapped_text_in(ABOUT_NOTICE, ui.fonts.text_12_5, ui.look.secondary_text);
+}
+
+// Where each window first opens: the licences on the left, the tips top right, About below them,
+// so that in the window's default size all three can be open side by side.
+struct Place {
+  ImVec2 at;
+  ImVec2 pivot;  // which corner of the window `at` is
+};
+
+Place first_place(InfoWindow which) {
+  constexpr float MARGIN = 24;
+  constexpr float BELOW_HEADER = 72;
+  const ImVec2 display = ImGui::GetIO().DisplaySize;
+  switch (which) {
+    case InfoWindow::Licenses:
+      return {ImVec2(MARGIN, BELOW_HEADER), ImVec2(0, 0)};
+    case InfoWindow::Tips:
+      return {ImVec2(display.x - MARGIN, BELOW_HEADER), ImVec2(1, 0)};
+    case InfoWindow::About:
+      break;
+  }
+  return {ImVec2(display.x - MARGIN, display.y - MARGIN), ImVec2(1, 1)};
+}
+
+// How a window takes its size: the tips and About follow their content's height, which changes with
+// the language and the width, while the user keeps the width; the licences keep what the user gave.
+enum class Sizing : std::uint8_t { FitHeight, Free };
+
+// One floating window; `draw` fills it. The id after ### keeps the window's place when the title
+// changes language.
+template <class Draw>
+void info_window(bool shown, InfoWindow which, std::string_view title, std::string_view id, ImVec2 size,
+                 Sizing sizing, Ui& ui, Draw&& draw) {
+  if (!shown) return;
+  const std::string name = std::string(title) + "###" + std::string(id);
+  const Place place = first_place(which);
+  ImGui::SetNextWindowPos(place.at, ImGuiCond_FirstUseEver, place.pivot);
+  ImGuiWindowFlags flags = WINDOW_FLAGS;
+  if (sizing == Sizing::FitHeight) {
+    const ImGuiWindow* previous = ImGui::FindWindowByName(name.c_str());
+    // A height of 0 makes the toolkit fit the height to the content, on every frame it is asked to.
+    ImGui::SetNextWindowSize(ImVec2(previous != nullptr ? previous->SizeFull.x : size.x, 0), ImGuiCond_Always);
+  } else {
+    ImGui::SetNextWindowSize(size, ImGuiCond_FirstUseEver);
+    flags |= ImGuiWindowFlags_HorizontalScrollbar;
+  }
+  bool open = true;
+  // The card colours, so the windows belong to the look instead of the toolkit's grey.
+  ImGui::PushStyleColor(ImGuiCol_WindowBg, ui.look.header.vec4());
+  ImGui::PushStyleColor(ImGuiCol_TitleBg, ui.look.window_background.vec4());
+  ImGui::PushStyleColor(ImGuiCol_TitleBgActive, ui.look.card_border.vec4());
+  ImGui::PushStyleColor(ImGuiCol_TitleBgCollapsed, ui.look.window_background.vec4());
+  const bool visible = ImGui::Begin(name.c_str(), &open, flags);
+  ImGui::PopStyleColor(4);
+  if (visible) draw();
+  ImGui::End();
+  if (!open) ui.ask(intent::ShowWindow{which, false});
+}
+
+}  // namespace
+
+void draw_info_windows(const AppState& state, Ui& ui) {
+  info_window(state.show_tips, InfoWindow::Tips, tr(state.lang, TextKey::HowToTakePhoto), "tips", ImVec2(520, 0),
+              Sizing::FitHeight, ui, [&] { draw_tips(state, ui); });
+  info_window(state.show_about, InfoWindow::About, tr(state.lang, TextKey::AboutTitle), "about", ImVec2(460, 0),
+              Sizing::FitHeight, ui, [&] { draw_about(state, ui); });
+  if (state.show_licenses) {
+    // Each opening starts at the top: a window that was not drawn in the last frame is opening now.
+    const ImGuiWindow* previous = ImGui::FindWindowByName("###licenses");
+    if (previous == nullptr || !previous->WasActive) ImGui::SetNextWindowScroll(ImVec2(0, 0));
+  }
+  info_window(state.show_licenses, InfoWindow::Licenses, tr(state.lang, TextKey::Licenses), "licenses",
+              ImVec2(620, 480), Sizing::Free, ui, [&] { draw_licenses(ui); });
+}
 
 }  // namespace tavimoro
