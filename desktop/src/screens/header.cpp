@@ -95,7 +95,7 @@ void draw_spec_picker(const AppState& state, Ui& ui) {
   ImGui::SameLine();
   ImGui::SetNextItemWidth(PICKER_WIDTH);
   const std::string current = spec_label(state.lang, *state.spec);
-  if (ImGui::BeginCombo("##spec", current.c_str())) {
+  if (ImGui::BeginCombo("##spec", current.c_str(), ImGuiComboFlags_HeightLargest)) {
     for (const PhotoSpec& spec : all_specs()) {
       const std::string name = label(spec_label(state.lang, spec), spec.id);
       const bool chosen = spec.id == state.spec->id;
