@@ -4,6 +4,7 @@
 #   ./dev.sh test            install what is missing, build, run every test
 #   ./dev.sh test --sanitize the same in an AddressSanitizer + UBSan build (build-sanitize/)
 #   ./dev.sh bench           build optimised (build-release/) and run the benchmarks
+#   ./dev.sh package         build optimised (build-release/) and make the Debian package there
 # TAVIMORO_ASSETS may name a folder holding the face model and the font; otherwise they are fetched
 # from upstream once and checked. TAVIMORO_FIXTURES may name the shared test fixtures folder.
 set -euo pipefail
@@ -20,6 +21,7 @@ PACKAGES=(
   clang-19 libclang-rt-19-dev
   xvfb xauth libgl1-mesa-dri libglx-mesa0 xfonts-base x11-utils xdotool python3
   poppler-utils qpdf libjpeg-turbo-progs imagemagick bc
+  desktop-file-utils appstream dpkg-dev lintian man-db libglib2.0-bin g++-mingw-w64-x86-64-posix
 )
 
 install_packages() {
@@ -72,8 +74,14 @@ case "$command" in
     configure_and_build build-release -DCMAKE_BUILD_TYPE=Release
     for b in build-release/bin/bench_*; do "$b" "$@"; done
     ;;
+  package)
+    setup
+    configure_and_build build-release -DCMAKE_BUILD_TYPE=Release
+    (cd build-release && cpack -G DEB)
+    ls build-release/*.deb
+    ;;
   *)
-    sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
     ;;
 esac
