@@ -28,8 +28,9 @@ void render(benchmark::State& state, float dpi, unsigned threads) {
   const PhotoSpec& spec = default_spec();
   // Slightly tilted, so every sample goes through the general rotated path.
   const HeadMarks marks{{2030, 900}, {2000, 1900}};
+  Workers workers(threads);
   for (auto _ : state) {
-    FinishedPhoto finished = render_finished(photo, spec, marks, dpi, threads);
+    FinishedPhoto finished = render_finished(photo, spec, marks, dpi, workers).value();
     benchmark::DoNotOptimize(finished.image.pixels.data());
   }
 }

@@ -82,7 +82,7 @@ const HeadMarks CAMERA_MARKS{{1500, 900}, {1510, 2100}};
 const RgbImage& letter_sheet() {
   static const RgbImage sheet = [] {
     const PhotoSpec& spec = default_spec();
-    const FinishedPhoto photo = render_finished(camera_photo(), spec, CAMERA_MARKS, SHEET_DPI);
+    const FinishedPhoto photo = render_finished(camera_photo(), spec, CAMERA_MARKS, SHEET_DPI).value();
     return render_sheet(layout_sheet(spec, PaperSize::Letter, 99), photo.image, SHEET_DPI, CAPTION);
   }();
   return sheet;
@@ -90,7 +90,7 @@ const RgbImage& letter_sheet() {
 
 void BM_RenderSheetLetter(benchmark::State& state) {
   const PhotoSpec& spec = default_spec();
-  const FinishedPhoto photo = render_finished(camera_photo(), spec, CAMERA_MARKS, SHEET_DPI);
+  const FinishedPhoto photo = render_finished(camera_photo(), spec, CAMERA_MARKS, SHEET_DPI).value();
   const SheetLayout layout = layout_sheet(spec, PaperSize::Letter, 99);
   for (auto _ : state) {
     RgbImage sheet = render_sheet(layout, photo.image, SHEET_DPI, CAPTION);
@@ -124,7 +124,7 @@ void BM_RenderAndEncodeLetter(benchmark::State& state) {
   for (auto _ : state) {
     RgbImage sheet;
     {
-      const FinishedPhoto photo = render_finished(camera_photo(), spec, CAMERA_MARKS, SHEET_DPI);
+      const FinishedPhoto photo = render_finished(camera_photo(), spec, CAMERA_MARKS, SHEET_DPI).value();
       sheet = render_sheet(layout_sheet(spec, PaperSize::Letter, 99), photo.image, SHEET_DPI, CAPTION);
     }
     auto jpeg = encode_jpeg(sheet, JPEG_QUALITY);
@@ -138,7 +138,7 @@ void export_letter(benchmark::State& state, SheetFormat format) {
   for (auto _ : state) {
     reset_peak();
     const std::int64_t before = live_bytes.load();
-    auto bytes = export_sheet(camera_photo(), default_spec(), CAMERA_MARKS, PaperSize::Letter, 99, format, CAPTION);
+    auto bytes = export_sheet(camera_photo(), default_spec(), CAMERA_MARKS, PaperSize::Letter, 99, format, CAPTION).value();
     peak = peak_bytes.load() - before;
     size = bytes.size();
     benchmark::DoNotOptimize(bytes.data());
@@ -157,7 +157,7 @@ void BM_ExportOnlineUsVisaNoisy(benchmark::State& state) {
   int encodings = 0, quality = 0;
   std::size_t size = 0;
   for (auto _ : state) {
-    OnlineJpeg out = export_online_jpeg(noisy, *spec_by_id("us-visa"), marks);
+    OnlineJpeg out = export_online_jpeg(noisy, *spec_by_id("us-visa"), marks).value();
     encodings = out.encodings;
     quality = out.quality;
     size = out.bytes.size();

@@ -1,6 +1,8 @@
 #include "pipeline.h"
 
+#include <algorithm>
 #include <exception>
+#include <expected>
 #include <new>
 #include <optional>
 #include <utility>
@@ -34,47 +36,42 @@ struct Encoded {
   std::uint32_t height = 0;
 };
 
-Encoded encode_output(const Options& options, const RgbImage& image, HeadMarks marks, OutputKind kind) {
+std::expected<Encoded, std::string> encode_output(const Options& options, const RgbImage& image, HeadMarks marks,
+                                                  OutputKind kind, Workers& workers) {
   const PhotoSpec& spec = *options.spec;
   if (kind == OutputKind::Online) {
-    OnlineJpeg online = export_online_jpeg(image, spec, marks);
-    return {std::move(online.bytes), online.photo.image.width, online.photo.image.height};
+    auto online = export_online_jpeg(image, spec, marks, workers);
+    if (!online) return std::unexpected(std::move(online.error()));
+    return Encoded{std::move(online->bytes), online->photo.image.width, online->photo.image.height};
   }
   const SheetFormat format = kind == OutputKind::SheetPdf ? SheetFormat::Pdf : SheetFormat::Jpeg;
   const SheetLayout layout = layout_sheet(spec, options.paper, options.copies);
-  return {export_sheet(image, spec, marks, options.paper, options.copies, format, tr(options.lang, TextKey::RulerHint)),
-          mm_to_px(layout.page_width_mm, SHEET_DPI), mm_to_px(layout.page_height_mm, SHEET_DPI)};
+  auto sheet = export_sheet(image, spec, marks, options.paper, options.copies, format,
+                            tr(options.lang, TextKey::RulerHint), workers);
+  if (!sheet) return std::unexpected(std::move(sheet.error()));
+  return Encoded{std::move(*sheet), mm_to_px(layout.page_width_mm, SHEET_DPI), mm_to_px(layout.page_height_mm, SHEET_DPI)};
 }
 
-OutputReport write_output(const Options& options, const RgbImage& image, HeadMarks marks, const PlannedOutput& planned) {
+OutputReport write_output(const Options& options, const RgbImage& image, HeadMarks marks, const PlannedOutput& planned,
+                          Workers& workers) {
   OutputReport report;
   report.path = planned.path.string();
-  Encoded encoded;
-  try {
-    encoded = encode_output(options, image, marks, planned.kind);
-  } catch (const std::bad_alloc&) {
-    report.error = "out of memory";
+  auto encoded = encode_output(options, image, marks, planned.kind, workers);
+  if (!encoded) {
+    report.error = std::move(encoded.error());
     return report;
   }
-  // The encoder gives no bytes only when it cannot take the image or memory ran out.
-  if (encoded.bytes.empty()) {
-    report.error = "the image could not be encoded";
-    return report;
-  }
-  if (auto written = write_file_durably(planned.path, encoded.bytes); !written) {
+  if (auto written = write_file_durably(planned.path, encoded->bytes); !written) {
     report.error = written.error();
     return report;
   }
-  report.bytes = encoded.bytes.size();
-  report.width = encoded.width;
-  report.height = encoded.height;
+  report.bytes = encoded->bytes.size();
+  report.width = encoded->width;
+  report.height = encoded->height;
   return report;
 }
 
-// While several photos run side by side the cores are busy already; one photo alone may use them.
-unsigned render_threads(const Options& options) { return options.jobs > 1 && options.photos.size() > 1 ? 1 : 0; }
-
-PhotoReport process(const Options& options, std::string_view photo) {
+PhotoReport process(const Options& options, std::string_view photo, Workers& workers) {
   const Lang lang = options.lang;
   std::optional<LoadedPhoto> loaded;
   {
@@ -95,7 +92,7 @@ PhotoReport process(const Options& options, std::string_view photo) {
     loaded = std::move(*result);
   }
   const RgbImage& image = loaded->image;
-  const std::vector<FaceBox> faces = find_faces(image);
+  const std::vector<FaceBox> faces = find_faces(image, workers);
   const FaceResult face = marks_for_faces(faces, image.width, image.height);
   const RefinedMarks found = options.handles == HandleRule::Refined ? refined_marks_for_faces(image, faces)
                                                                      : RefinedMarks{face.marks};
@@ -117,8 +114,9 @@ PhotoReport process(const Options& options, std::string_view photo) {
   report.spec = std::string(options.spec->id);
 
   {
-    const FinishedPhoto finished = render_finished(image, *options.spec, marks, CHECK_DPI, render_threads(options));
-    const CheckInput input{face.face_count, *options.spec, finished, loaded->capture_date, options.today, tilt, CHECK_DPI};
+    auto finished = render_finished(image, *options.spec, marks, CHECK_DPI, workers);
+    if (!finished) return failed(photo, tr(lang, TextKey::NotAPhoto), finished.error());
+    const CheckInput input{face.face_count, *options.spec, *finished, loaded->capture_date, options.today, tilt, CHECK_DPI};
     for (const CheckFinding& finding : run_checks(input)) {
       report.findings.push_back({std::string(finding_kind_name(finding.kind)), std::string(severity_name(finding.severity)),
                                  std::string(tr(lang, finding_message(static_cast<int>(finding.kind))))});
@@ -126,16 +124,22 @@ PhotoReport process(const Options& options, std::string_view photo) {
   }
 
   for (const PlannedOutput& planned : plan_outputs(options, photo)) {
-    report.outputs.push_back(write_output(options, image, marks, planned));
+    report.outputs.push_back(write_output(options, image, marks, planned, workers));
   }
   return report;
 }
 
 }  // namespace
 
+unsigned threads_per_photo(const Options& options) {
+  const std::size_t side_by_side = std::clamp<std::size_t>(options.photos.size(), 1, std::max(options.jobs, 1u));
+  return std::max(1u, static_cast<unsigned>(options.jobs / side_by_side));
+}
+
 PhotoReport process_photo(const Options& options, std::string_view photo) {
   try {
-    return process(options, photo);
+    Workers workers(threads_per_photo(options));
+    return process(options, photo, workers);
   } catch (const std::bad_alloc&) {
     return failed(photo, tr(options.lang, TextKey::NotAPhoto), "out of memory");
   } catch (const std::exception& error) {

@@ -7,8 +7,12 @@
 
 namespace tavimoro::cli {
 
-// Never throws: every failure ends up in the report.
+// Never throws: every failure ends up in the report. The photo's own work runs on its share of the
+// --jobs threads, so all the photos of a batch together never use more.
 PhotoReport process_photo(const Options& options, std::string_view photo);
+
+// That share: all of --jobs for one photo, less as more photos run side by side, at least 1.
+unsigned threads_per_photo(const Options& options);
 
 // The exit status of a run, gathered report by report.
 class RunStatus {

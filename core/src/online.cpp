@@ -1,5 +1,6 @@
 #include "tavimoro/online.h"
 
+#include <new>
 #include <utility>
 
 #include "tavimoro/jpeg.h"
@@ -31,15 +32,44 @@ FittedJpeg encode_jpeg_within(const RgbImage& image, std::uint64_t max_bytes) {
   return fitted;
 }
 
-OnlineJpeg export_online_jpeg(const RgbImage& source, const PhotoSpec& spec, HeadMarks marks) {
+namespace {
+
+std::expected<OnlineJpeg, std::string> export_online_on(const RgbImage& source, const PhotoSpec& spec,
+                                                        HeadMarks marks, Workers* workers) {
+  const float dpi = online_dpi(spec);
+  auto photo = workers ? render_finished(source, spec, marks, dpi, *workers) : render_finished(source, spec, marks, dpi);
+  if (!photo) return std::unexpected(std::move(photo.error()));
   OnlineJpeg result;
-  result.photo = render_finished(source, spec, marks, online_dpi(spec));
+  result.photo = std::move(*photo);
   const std::uint64_t max_bytes = spec.online ? spec.online->max_bytes : 0;
   FittedJpeg fitted = encode_jpeg_within(result.photo.image, max_bytes);
+  // The encoder gives no bytes only when memory ran out, the finished photo being a valid image.
+  if (fitted.bytes.empty()) return std::unexpected(std::string("out of memory while encoding the JPEG"));
   result.bytes = std::move(fitted.bytes);
   result.quality = fitted.quality;
   result.encodings = fitted.encodings;
   return result;
+}
+
+std::expected<OnlineJpeg, std::string> export_online(const RgbImage& source, const PhotoSpec& spec, HeadMarks marks,
+                                                     Workers* workers) {
+  try {
+    return export_online_on(source, spec, marks, workers);
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(std::string("out of memory for the online photo"));
+  }
+}
+
+}  // namespace
+
+std::expected<OnlineJpeg, std::string> export_online_jpeg(const RgbImage& source, const PhotoSpec& spec,
+                                                          HeadMarks marks) {
+  return export_online(source, spec, marks, nullptr);
+}
+
+std::expected<OnlineJpeg, std::string> export_online_jpeg(const RgbImage& source, const PhotoSpec& spec,
+                                                          HeadMarks marks, Workers& workers) {
+  return export_online(source, spec, marks, &workers);
 }
 
 }  // namespace tavimoro

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <new>
 #include <utility>
 
 #include "tavimoro/jpeg.h"
@@ -335,16 +336,23 @@ RgbImage render_sheet(const SheetLayout& layout, const RgbImage& photo, float dp
   return sheet;
 }
 
-std::vector<std::uint8_t> export_sheet(const RgbImage& source, const PhotoSpec& spec, HeadMarks marks,
-                                       PaperSize paper_size, std::uint64_t copies, SheetFormat format,
-                                       std::string_view caption) {
+namespace {
+
+std::expected<std::vector<std::uint8_t>, std::string> export_sheet_on(const RgbImage& source, const PhotoSpec& spec,
+                                                                      HeadMarks marks, PaperSize paper_size,
+                                                                      std::uint64_t copies, SheetFormat format,
+                                                                      std::string_view caption, Workers* workers) {
   const SheetLayout layout = layout_sheet(spec, paper_size, copies);
   RgbImage sheet;
   {
-    const FinishedPhoto photo = render_finished(source, spec, marks, SHEET_DPI);
-    sheet = render_sheet(layout, photo.image, SHEET_DPI, caption);
+    auto photo = workers ? render_finished(source, spec, marks, SHEET_DPI, *workers)
+                         : render_finished(source, spec, marks, SHEET_DPI);
+    if (!photo) return std::unexpected(std::move(photo.error()));
+    sheet = render_sheet(layout, photo->image, SHEET_DPI, caption);
   }
   std::vector<std::uint8_t> jpeg = encode_jpeg(sheet, JPEG_QUALITY);
+  // The sheet is a valid image of a paper's size, so no bytes means memory ran out.
+  if (jpeg.empty()) return std::unexpected(std::string("out of memory while encoding the sheet JPEG"));
   if (format == SheetFormat::Jpeg) return jpeg;
   const std::uint32_t width = sheet.width;
   const std::uint32_t height = sheet.height;
@@ -353,6 +361,33 @@ std::vector<std::uint8_t> export_sheet(const RgbImage& source, const PhotoSpec& 
   title += spec.label;
   title += " photos";
   return write_sheet_pdf(jpeg, width, height, layout.page_width_mm, layout.page_height_mm, title);
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> export_sheet_caught(const RgbImage& source, const PhotoSpec& spec,
+                                                                          HeadMarks marks, PaperSize paper_size,
+                                                                          std::uint64_t copies, SheetFormat format,
+                                                                          std::string_view caption, Workers* workers) {
+  try {
+    return export_sheet_on(source, spec, marks, paper_size, copies, format, caption, workers);
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(std::string("out of memory for the print sheet"));
+  }
+}
+
+}  // namespace
+
+std::expected<std::vector<std::uint8_t>, std::string> export_sheet(const RgbImage& source, const PhotoSpec& spec,
+                                                                   HeadMarks marks, PaperSize paper_size,
+                                                                   std::uint64_t copies, SheetFormat format,
+                                                                   std::string_view caption) {
+  return export_sheet_caught(source, spec, marks, paper_size, copies, format, caption, nullptr);
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> export_sheet(const RgbImage& source, const PhotoSpec& spec,
+                                                                   HeadMarks marks, PaperSize paper_size,
+                                                                   std::uint64_t copies, SheetFormat format,
+                                                                   std::string_view caption, Workers& workers) {
+  return export_sheet_caught(source, spec, marks, paper_size, copies, format, caption, &workers);
 }
 
 std::string default_base_name(std::string_view stem, const PhotoSpec& spec) {

@@ -182,7 +182,9 @@ TEST(CropFrame, CoincidentHandlesStillGiveAFiniteFrame) {
 TEST(RenderFinished, RefusesASizeWhoseByteCountWouldWrap) {
   // A dpi this high saturates both sides to the u32 maximum.
   const RgbImage source = uniform(200, 200, 0, 0, 0);
-  EXPECT_THROW(render_finished(source, spec("us-passport"), {{100, 50}, {100, 150}}, 1e30f), std::length_error);
+  const auto refused = render_finished(source, spec("us-passport"), {{100, 50}, {100, 150}}, 1e30f);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "finished photo too large (4294967295x4294967295)");
 }
 
 TEST(RenderFinished, DrawsTheTiltedHeadUpright) {
@@ -198,7 +200,7 @@ TEST(RenderFinished, DrawsTheTiltedHeadUpright) {
       }
     }
   }
-  const FinishedPhoto photo = render_finished(source, spec("us-passport"), marks, CHECK_DPI);
+  const FinishedPhoto photo = render_finished(source, spec("us-passport"), marks, CHECK_DPI).value();
   ASSERT_EQ(photo.image.width, 600u);
   // Centroid of the dark pixels in the upper and the lower half.
   for (const auto& [y_from, y_to, expected_y] : {std::tuple{0u, 240u, 64.69f}, std::tuple{240u, 600u, 420.94f}}) {
@@ -225,7 +227,7 @@ TEST(RenderFinished, FillsWhatLiesBeyondThePhotoWithWhiteAndCountsIt) {
   const PhotoSpec& us = spec("us-passport");
   const RgbImage source = uniform(40, 200, 10, 20, 30);
   const HeadMarks marks{{20, 0}, {20, target_head_mm(us)}};
-  const FinishedPhoto photo = render_finished(source, us, marks, 25.4f);
+  const FinishedPhoto photo = render_finished(source, us, marks, 25.4f).value();
   ASSERT_EQ(photo.frame.scale, 1.0f);
   ASSERT_EQ(photo.image.width, 51u);
   ASSERT_EQ(photo.image.height, 51u);
@@ -270,7 +272,7 @@ TEST(RenderFinished, SupersamplesOnlyAboveAReductionOf1Point6) {
   const PhotoSpec& us = spec("us-passport");
   const RgbImage source = uniform(600, 600, 1, 1, 1);
   for (const float scale : {1.6f, 1.61f}) {
-    const FinishedPhoto photo = render_finished(source, us, marks_with_scale(us, PREVIEW_DPI, scale), PREVIEW_DPI);
+    const FinishedPhoto photo = render_finished(source, us, marks_with_scale(us, PREVIEW_DPI, scale), PREVIEW_DPI).value();
     ASSERT_EQ(photo.frame.scale, scale);
     std::set<int> values;
     std::uint32_t mostly_outside = 0;
@@ -297,7 +299,7 @@ TEST(RenderFinished, BilinearSampleBetweenFourPixels) {
   const float head = target_head_mm(us);
   // The finished pixel (25, 10) samples at (top.x, top.y - crown + 10.5).
   const HeadMarks marks{{100.75f, 0.0f}, {100.75f, head}};
-  const FinishedPhoto probe = render_finished(source, us, marks, 25.4f);
+  const FinishedPhoto probe = render_finished(source, us, marks, 25.4f).value();
   ASSERT_EQ(probe.frame.scale, 1.0f);
   const float sy = probe.frame.origin.y + 10.5f;
   const auto iy = static_cast<std::uint32_t>(std::floor(sy - 0.5f));
@@ -307,7 +309,7 @@ TEST(RenderFinished, BilinearSampleBetweenFourPixels) {
   source.row(iy)[101 * 3] = 200;
   source.row(iy + 1)[100 * 3] = 0;
   source.row(iy + 1)[101 * 3] = 40;
-  const FinishedPhoto photo = render_finished(source, us, marks, 25.4f);
+  const FinishedPhoto photo = render_finished(source, us, marks, 25.4f).value();
   const float top = 100.0f + (200.0f - 100.0f) * 0.25f;
   const float bottom = 0.0f + (40.0f - 0.0f) * 0.25f;
   EXPECT_EQ(photo.image.row(10)[25 * 3], static_cast<int>(std::round(top + (bottom - top) * ty)));
@@ -393,7 +395,7 @@ TEST(RenderFinished, EverySampleFollowsTheDefinitionBitForBit) {
   };
   for (const Case& c : cases) {
     const RgbImage source = noise(c.width, c.height, c.width * 7919u + c.height);
-    const FinishedPhoto photo = render_finished(source, spec(c.spec), c.marks, c.dpi);
+    const FinishedPhoto photo = render_finished(source, spec(c.spec), c.marks, c.dpi).value();
     std::uint64_t outside = 0;
     const RgbImage expected = render_by_definition(source, photo.frame, outside);
     EXPECT_EQ(photo.image.pixels, expected.pixels) << c.what;
@@ -413,29 +415,30 @@ TEST(RenderFinished, ResultDoesNotDependOnTheThreadCount) {
   // Tilted and reaching past the left and top edges, with four samples.
   const HeadMarks marks{{260, 60}, {160, 700}};
   const PhotoSpec& uk = spec("uk-passport");
-  const FinishedPhoto one = render_finished(source, uk, marks, CHECK_DPI, 1);
+  const FinishedPhoto one = render_finished(source, uk, marks, CHECK_DPI).value();
   ASSERT_GT(one.frame.scale, 1.6f);
   ASSERT_GT(one.outside_fraction, 0.0f);
-  for (const unsigned threads : {0u, 2u, 3u, 7u, 64u}) {
-    const FinishedPhoto many = render_finished(source, uk, marks, CHECK_DPI, threads);
+  for (const unsigned threads : {0u, 1u, 2u, 3u, 7u, 64u}) {
+    Workers workers(threads);
+    const FinishedPhoto many = render_finished(source, uk, marks, CHECK_DPI, workers).value();
     EXPECT_EQ(many.image.pixels, one.image.pixels) << threads;
     EXPECT_EQ(many.outside_fraction, one.outside_fraction) << threads;
   }
-  EXPECT_EQ(render_finished(source, uk, marks, CHECK_DPI).image.pixels, one.image.pixels);
 }
 
 TEST(RenderFinished, RendersFromSeveralThreadsAtOnceAgree) {
-  // The band threads serve one render at a time; a render arriving meanwhile must still be whole.
+  // One set of workers serves one render at a time; a render arriving meanwhile waits and is still whole.
   const RgbImage source = noise(800, 600, 99);
   const HeadMarks marks{{420, 100}, {380, 560}};
   const PhotoSpec& us = spec("us-passport");
-  const FinishedPhoto expected = render_finished(source, us, marks, CHECK_DPI, 1);
+  const FinishedPhoto expected = render_finished(source, us, marks, CHECK_DPI).value();
   std::vector<FinishedPhoto> results(4);
+  Workers shared(3);
   {
     std::vector<std::jthread> callers;
     for (std::size_t i = 0; i < results.size(); ++i) {
       callers.emplace_back([&, i] {
-        for (int round = 0; round < 5; ++round) results[i] = render_finished(source, us, marks, CHECK_DPI);
+        for (int round = 0; round < 5; ++round) results[i] = render_finished(source, us, marks, CHECK_DPI, shared).value();
       });
     }
   }

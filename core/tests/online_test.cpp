@@ -67,7 +67,7 @@ TEST(ExportOnlineJpeg, RendersAtTheOnlineSizeAndEncodesOnceWhenItFits) {
       {"us-passport", 1200, 1200}, {"uk-passport", 827, 1063}, {"ca-passport", 1181, 1654}, {"cn-visa", 780, 1134}};
   const RgbImage source = noisy_photo(0);
   for (const Case& c : cases) {
-    const OnlineJpeg out = export_online_jpeg(source, spec(c.id), MARKS);
+    const OnlineJpeg out = export_online_jpeg(source, spec(c.id), MARKS).value();
     EXPECT_EQ(out.photo.image.width, c.width) << c.id;
     EXPECT_EQ(out.photo.image.height, c.height) << c.id;
     EXPECT_EQ(out.quality, 95) << c.id;
@@ -75,7 +75,7 @@ TEST(ExportOnlineJpeg, RendersAtTheOnlineSizeAndEncodesOnceWhenItFits) {
     EXPECT_EQ(out.bytes, encode_jpeg(out.photo.image, 95)) << c.id;
   }
   // Pixel limits without a byte limit: one encoding at 95, at the limited width.
-  const OnlineJpeg limited = export_online_jpeg(source, with_limits({0, 600, 1000}), MARKS);
+  const OnlineJpeg limited = export_online_jpeg(source, with_limits({0, 600, 1000}), MARKS).value();
   EXPECT_EQ(limited.photo.image.width, 1000u);
   EXPECT_EQ(limited.encodings, 1);
   EXPECT_EQ(limited.quality, 95);
@@ -83,7 +83,7 @@ TEST(ExportOnlineJpeg, RendersAtTheOnlineSizeAndEncodesOnceWhenItFits) {
 
 TEST(ExportOnlineJpeg, LowersTheQualityInStepsOfFiveUntilTheFileFits) {
   const PhotoSpec& visa = spec("us-visa");
-  const OnlineJpeg out = export_online_jpeg(noisy_photo(16), visa, MARKS);
+  const OnlineJpeg out = export_online_jpeg(noisy_photo(16), visa, MARKS).value();
   ASSERT_EQ(out.photo.image.width, 1200u);
   EXPECT_LT(out.quality, 90) << "the photo should need several steps";
   EXPECT_GT(out.quality, 40);
@@ -96,7 +96,7 @@ TEST(ExportOnlineJpeg, LowersTheQualityInStepsOfFiveUntilTheFileFits) {
 TEST(ExportOnlineJpeg, PhotoThatNeverFitsIsStillSavedAtForty) {
   // Width 300 px keeps the twelve encodings cheap.
   const PhotoSpec tiny_limit = with_limits({1000, 300, 300});
-  const OnlineJpeg out = export_online_jpeg(noisy_photo(48), tiny_limit, MARKS);
+  const OnlineJpeg out = export_online_jpeg(noisy_photo(48), tiny_limit, MARKS).value();
   EXPECT_EQ(out.photo.image.width, 300u);
   EXPECT_EQ(out.quality, 40);
   EXPECT_EQ(out.encodings, 12);

@@ -149,8 +149,8 @@ TEST_F(OutputTools, SheetPdfEmbedsTheSheetJpegUnchanged) {
   REQUIRE_TOOL("pdfimages");
   const RgbImage source = portrait_source();
   const PhotoSpec& us = default_spec();
-  const auto pdf = export_sheet(source, us, MARKS, PaperSize::Photo4x6, 2, SheetFormat::Pdf, CAPTION);
-  const auto jpeg = export_sheet(source, us, MARKS, PaperSize::Photo4x6, 2, SheetFormat::Jpeg, CAPTION);
+  const auto pdf = export_sheet(source, us, MARKS, PaperSize::Photo4x6, 2, SheetFormat::Pdf, CAPTION).value();
+  const auto jpeg = export_sheet(source, us, MARKS, PaperSize::Photo4x6, 2, SheetFormat::Jpeg, CAPTION).value();
   const fs::path file = write("sheet.pdf", pdf);
 
   const ToolRun list = run("pdfimages -list " + quoted(file));
@@ -193,7 +193,7 @@ std::vector<std::pair<int, int>> dark_runs(const std::vector<std::uint8_t>& pixe
 TEST_F(OutputTools, PrintedAt300DpiTheRulerBarsMeasureTrue) {
   REQUIRE_TOOL("pdftoppm");
   const auto pdf = export_sheet(portrait_source(), default_spec(), MARKS, PaperSize::Photo4x6, 2,
-                                SheetFormat::Pdf, CAPTION);
+                                SheetFormat::Pdf, CAPTION).value();
   const fs::path file = write("sheet.pdf", pdf);
   const ToolRun render = run("pdftoppm -r 300 -gray -singlefile " + quoted(file) + " " + quoted(dir_ / "page"));
   ASSERT_EQ(render.status, 0) << render.output;
@@ -224,9 +224,9 @@ TEST_F(OutputTools, DjpegDecodesEveryJpegWeWrite) {
   std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files;
   files.push_back({"one-pixel.jpg", encode_jpeg(RgbImage(1, 1), 95)});
   files.push_back({"odd.jpg", encode_jpeg(RgbImage(17, 5), 40)});
-  files.push_back({"online.jpg", export_online_jpeg(source, *spec_by_id("us-visa"), MARKS).bytes});
+  files.push_back({"online.jpg", export_online_jpeg(source, *spec_by_id("us-visa"), MARKS).value().bytes});
   files.push_back({"sheet.jpg", export_sheet(source, *spec_by_id("cn-visa"), MARKS, PaperSize::Photo10x15, 99,
-                                             SheetFormat::Jpeg, CAPTION)});
+                                             SheetFormat::Jpeg, CAPTION).value()});
   for (const auto& [name, bytes] : files) {
     ASSERT_FALSE(bytes.empty()) << name;
     const ToolRun decode = run("djpeg -outfile /dev/null " + quoted(write(name, bytes)));

@@ -46,12 +46,15 @@ DetectionPlan plan_detection(std::uint32_t width, std::uint32_t height);
 // the detector's order.
 std::vector<FaceBox> faces_in_photo(std::span<const face::Detection> detections, float factor);
 
+// On default_worker_count() threads of its own, or on the given ones.
 std::vector<FaceBox> find_faces(const RgbImage& image);
+std::vector<FaceBox> find_faces(const RgbImage& image, Workers& workers);
 
 // Handles from the largest face: half a box height above it and 0.16 heights below it, on the
 // box's centre line; without a face at 18 % and 63 % of the height on the photo's centre line.
 FaceResult marks_for_faces(std::span<const FaceBox> faces, std::uint32_t width, std::uint32_t height);
 
 FaceResult first_marks(const RgbImage& image);
+FaceResult first_marks(const RgbImage& image, Workers& workers);
 
 }  // namespace tavimoro

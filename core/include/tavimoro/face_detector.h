@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tavimoro/image.h"
+#include "tavimoro/workers.h"
 
 namespace tavimoro::face {
 
@@ -41,6 +42,7 @@ struct StageCounts {
 // detect is const and keeps no state between calls, so one detector may serve several threads.
 class Detector {
  public:
+  // The smallest face the model can find: its window size.
   static constexpr std::int32_t MIN_FACE_LOWEST = 20;
 
   // Reads and checks the model; the bytes need not outlive the call.
@@ -52,13 +54,17 @@ class Detector {
   bool set_pyramid_scale_factor(float factor);  // 0.01 to 0.99; ratio between pyramid levels
   // Window spacing on every level, in level pixels; each axis is taken when it is positive.
   bool set_window_step(std::int32_t x, std::int32_t y);
-  // 0 picks one from the hardware. The answer does not depend on it.
+  // The threads of a detect that is given no Workers: 0 picks default_worker_count(). The answer does
+  // not depend on it.
   void set_thread_count(unsigned threads);
 
   // Faces in the detector's own order. An image smaller than 2 x 2, or whose pixel buffer does not
   // match its size, has none.
   std::vector<Detection> detect(const GrayImage& image) const;
   std::vector<Detection> detect(const GrayImage& image, StageCounts& counts) const;
+  // The same on the given threads.
+  std::vector<Detection> detect(const GrayImage& image, Workers& workers) const;
+  std::vector<Detection> detect(const GrayImage& image, StageCounts& counts, Workers& workers) const;
 
  private:
   explicit Detector(std::shared_ptr<const Model> model);

@@ -2,9 +2,12 @@
 // Crop geometry: from the two handles and a spec to the straightened, scaled, cropped finished photo.
 // Everything is single precision in the order written, so golden numbers come out exactly.
 #include <cstdint>
+#include <expected>
+#include <string>
 
 #include "tavimoro/image.h"
 #include "tavimoro/specs.h"
+#include "tavimoro/workers.h"
 
 namespace tavimoro {
 
@@ -55,10 +58,13 @@ float tilt_degrees(HeadMarks marks);
 
 // The transform render_finished uses; the editor draws the crop outline from it.
 CropFrame crop_frame(const PhotoSpec& spec, HeadMarks marks, float dpi);
-FinishedPhoto render_finished(const RgbImage& source, const PhotoSpec& spec, HeadMarks marks, float dpi);
-// The same render over row bands on up to `threads` threads (0: as many as the machine offers, a few
-// at most); the result is bit-identical whatever the count.
-FinishedPhoto render_finished(const RgbImage& source, const PhotoSpec& spec, HeadMarks marks, float dpi,
-                              unsigned threads);
+
+// The finished photo, on the calling thread alone, or over row bands on the given threads; the image is
+// the same byte for byte either way. Fails, with a short English text for the log, only when the
+// image cannot be held: a size beyond memory (from an absurd dpi) or memory running out.
+std::expected<FinishedPhoto, std::string> render_finished(const RgbImage& source, const PhotoSpec& spec,
+                                                          HeadMarks marks, float dpi);
+std::expected<FinishedPhoto, std::string> render_finished(const RgbImage& source, const PhotoSpec& spec,
+                                                          HeadMarks marks, float dpi, Workers& workers);
 
 }  // namespace tavimoro

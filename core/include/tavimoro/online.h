@@ -2,11 +2,14 @@
 // The JPEG for online application forms: the finished photo at the resolution the spec's limits
 // ask for, re-encoded at falling qualities until it fits the byte limit.
 #include <cstdint>
+#include <expected>
+#include <string>
 #include <vector>
 
 #include "tavimoro/geom.h"
 #include "tavimoro/image.h"
 #include "tavimoro/specs.h"
+#include "tavimoro/workers.h"
 
 namespace tavimoro {
 
@@ -36,7 +39,12 @@ float online_dpi(const PhotoSpec& spec);
 // 0 means no limit: one encoding at 95. Only the latest buffer is held at any time.
 FittedJpeg encode_jpeg_within(const RgbImage& image, std::uint64_t max_bytes);
 
-// Never fails: a photo that does not fit even at quality 40 is returned at 40.
-OnlineJpeg export_online_jpeg(const RgbImage& source, const PhotoSpec& spec, HeadMarks marks);
+// A photo that does not fit even at quality 40 is returned at 40. Fails, with a short English text for
+// the log, only when memory runs out for the render or the encoding: an empty file is never returned.
+// The render runs on the calling thread, or on the given threads.
+std::expected<OnlineJpeg, std::string> export_online_jpeg(const RgbImage& source, const PhotoSpec& spec,
+                                                          HeadMarks marks);
+std::expected<OnlineJpeg, std::string> export_online_jpeg(const RgbImage& source, const PhotoSpec& spec,
+                                                          HeadMarks marks, Workers& workers);
 
 }  // namespace tavimoro

@@ -2,6 +2,7 @@
 // The print sheet: copies of the finished photo on one page, each in a thin grey cutting frame, with
 // a calibration ruler and a printing hint in the bottom band; exported as JPEG or PDF.
 #include <cstdint>
+#include <expected>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "tavimoro/geom.h"
 #include "tavimoro/image.h"
 #include "tavimoro/specs.h"
+#include "tavimoro/workers.h"
 
 namespace tavimoro {
 
@@ -40,10 +42,17 @@ SheetLayout layout_sheet(const PhotoSpec& spec, PaperSize paper, std::uint64_t c
 RgbImage render_sheet(const SheetLayout& layout, const RgbImage& photo, float dpi, std::string_view caption);
 
 // The finished photo at 300 dpi on the laid-out sheet, as a JPEG or a PDF file. The caption is the
-// translated printing hint. Never fails.
-std::vector<std::uint8_t> export_sheet(const RgbImage& source, const PhotoSpec& spec, HeadMarks marks,
-                                       PaperSize paper, std::uint64_t copies, SheetFormat format,
-                                       std::string_view caption);
+// translated printing hint. Fails, with a short English text for the log, only when memory runs out:
+// an empty or broken file is never returned. The render runs on the calling thread, or on the given
+// threads.
+std::expected<std::vector<std::uint8_t>, std::string> export_sheet(const RgbImage& source, const PhotoSpec& spec,
+                                                                   HeadMarks marks, PaperSize paper,
+                                                                   std::uint64_t copies, SheetFormat format,
+                                                                   std::string_view caption);
+std::expected<std::vector<std::uint8_t>, std::string> export_sheet(const RgbImage& source, const PhotoSpec& spec,
+                                                                   HeadMarks marks, PaperSize paper,
+                                                                   std::uint64_t copies, SheetFormat format,
+                                                                   std::string_view caption, Workers& workers);
 
 // The file name proposed for a saved photo or sheet, without extension: the letters and digits of any
 // script, "-" and "_" of the stem (at most 40 of them), "-" and the spec id; the id alone when the

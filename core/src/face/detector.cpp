@@ -9,10 +9,10 @@
 #include "face/mlp.h"
 #include "face/model.h"
 #include "face/nms.h"
-#include "face/pool.h"
 #include "face/resample.h"
 #include "face/surf.h"
 #include "tavimoro/face_detector.h"
+#include "tavimoro/workers.h"
 
 namespace tavimoro::face {
 namespace {
@@ -22,7 +22,6 @@ constexpr float MERGE_OVERLAP = 0.8f;
 constexpr float FINAL_OVERLAP = 0.3f;
 // Sides beyond this would push pyramid and box arithmetic past the exact float and int ranges.
 constexpr std::uint32_t MAX_SIDE = 1u << 24;
-constexpr unsigned MAX_THREADS = 8;
 // Rows per task: large enough to amortise the hand-over, small enough to spread a level out.
 constexpr std::int32_t ROWS_PER_TASK = 48;
 
@@ -118,8 +117,8 @@ std::optional<Candidate> evaluate(const MlpStage& stage, const GrayImage& image,
 
 class Run {
  public:
-  Run(const Model& model, const GrayImage& image, unsigned threads, StageCounts& counts)
-      : model_(model), image_(image), pool_(threads), counts_(counts), window_scratch_(pool_.size()) {}
+  Run(const Model& model, const GrayImage& image, Workers& workers, StageCounts& counts)
+      : model_(model), image_(image), pool_(workers), counts_(counts), window_scratch_(pool_.size()) {}
 
   std::vector<std::vector<Candidate>> views(std::int32_t min_face, float factor, std::int32_t step_x,
                                             std::int32_t step_y);
@@ -132,7 +131,7 @@ class Run {
 
   const Model& model_;
   const GrayImage& image_;
-  WorkerPool pool_;
+  Workers& pool_;
   StageCounts& counts_;
   std::vector<Level> levels_;
   std::vector<std::uint8_t> pixels_;
@@ -370,14 +369,21 @@ std::vector<Detection> Detector::detect(const GrayImage& image) const {
 }
 
 std::vector<Detection> Detector::detect(const GrayImage& image, StageCounts& counts) const {
+  Workers workers(threads_);
+  return detect(image, counts, workers);
+}
+
+std::vector<Detection> Detector::detect(const GrayImage& image, Workers& workers) const {
+  StageCounts counts;
+  return detect(image, counts, workers);
+}
+
+std::vector<Detection> Detector::detect(const GrayImage& image, StageCounts& counts, Workers& workers) const {
   counts = {};
   if (image.width < 2 || image.height < 2 || image.width > MAX_SIDE || image.height > MAX_SIDE ||
       image.pixels.size() != std::size_t{image.width} * image.height)
     return {};
-  unsigned threads = threads_;
-  if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, MAX_THREADS);
-
-  Run run(*model_, image, threads, counts);
+  Run run(*model_, image, workers, counts);
   const std::vector<Candidate> found = run.funnel(run.views(min_face_, scale_factor_, step_x_, step_y_));
   std::vector<Detection> faces;
   for (const Candidate& c : found) {

@@ -64,6 +64,11 @@ std::vector<FaceBox> faces_in_photo(std::span<const face::Detection> detections,
 }
 
 std::vector<FaceBox> find_faces(const RgbImage& image) {
+  Workers workers;
+  return find_faces(image, workers);
+}
+
+std::vector<FaceBox> find_faces(const RgbImage& image, Workers& workers) {
   // The embedded model is checked when it is built in, so this only fails on a broken build.
   if (image.width < 2 || image.height < 2) return {};
   std::expected<face::Detector, std::string> detector = face::Detector::create(assets::face_model());
@@ -76,7 +81,7 @@ std::vector<FaceBox> find_faces(const RgbImage& image) {
 
   GrayImage gray = to_gray709(image);
   if (plan.factor < 1.0f) gray = resize_triangle(gray, plan.width, plan.height);
-  const std::vector<face::Detection> detections = detector->detect(gray);
+  const std::vector<face::Detection> detections = detector->detect(gray, workers);
   return faces_in_photo(detections, plan.factor);
 }
 
@@ -102,7 +107,12 @@ FaceResult marks_for_faces(std::span<const FaceBox> faces, std::uint32_t width, 
 }
 
 FaceResult first_marks(const RgbImage& image) {
-  const std::vector<FaceBox> faces = find_faces(image);
+  Workers workers;
+  return first_marks(image, workers);
+}
+
+FaceResult first_marks(const RgbImage& image, Workers& workers) {
+  const std::vector<FaceBox> faces = find_faces(image, workers);
   return marks_for_faces(faces, image.width, image.height);
 }
 

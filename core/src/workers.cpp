@@ -1,21 +1,25 @@
-#include "face/pool.h"
+#include "tavimoro/workers.h"
 
+#include <algorithm>
 #include <system_error>
 #include <utility>
 
-namespace tavimoro::face {
+namespace tavimoro {
 
-WorkerPool::WorkerPool(unsigned workers) {
-  for (unsigned i = 1; i < workers; ++i) {
+unsigned default_worker_count() { return std::clamp(std::thread::hardware_concurrency(), 1u, MAX_WORKER_THREADS); }
+
+Workers::Workers(unsigned count) {
+  if (count == 0) count = default_worker_count();
+  for (unsigned slot = 1; slot < count; ++slot) {
     try {
-      helpers_.emplace_back([this, i] { helper(i); });
+      helpers_.emplace_back([this, slot] { helper(slot); });
     } catch (const std::system_error&) {
       break;  // fewer threads only makes it slower
     }
   }
 }
 
-WorkerPool::~WorkerPool() {
+Workers::~Workers() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
@@ -24,12 +28,12 @@ WorkerPool::~WorkerPool() {
   for (std::thread& thread : helpers_) thread.join();
 }
 
-void WorkerPool::work(unsigned worker) {
+void Workers::work(unsigned slot) {
   for (;;) {
     const std::size_t index = next_.fetch_add(1, std::memory_order_relaxed);
     if (index >= count_) return;
     try {
-      thunk_(context_, index, worker);
+      thunk_(context_, index, slot);
     } catch (...) {
       std::lock_guard lock(mutex_);
       if (!error_) error_ = std::current_exception();
@@ -38,7 +42,7 @@ void WorkerPool::work(unsigned worker) {
   }
 }
 
-void WorkerPool::helper(unsigned worker) {
+void Workers::helper(unsigned slot) {
   std::uint64_t seen = 0;
   for (;;) {
     {
@@ -47,7 +51,7 @@ void WorkerPool::helper(unsigned worker) {
       if (stopping_) return;
       seen = generation_;
     }
-    work(worker);
+    work(slot);
     {
       std::lock_guard lock(mutex_);
       if (--busy_ == 0) done_.notify_one();
@@ -55,8 +59,9 @@ void WorkerPool::helper(unsigned worker) {
   }
 }
 
-void WorkerPool::run_erased(std::size_t count, Thunk thunk, void* context) {
+void Workers::run_erased(std::size_t count, Thunk thunk, void* context) {
   if (count == 0) return;
+  std::lock_guard run(running_);
   {
     std::lock_guard lock(mutex_);
     thunk_ = thunk;
@@ -78,4 +83,4 @@ void WorkerPool::run_erased(std::size_t count, Thunk thunk, void* context) {
   if (error) std::rethrow_exception(error);
 }
 
-}  // namespace tavimoro::face
+}  // namespace tavimoro

@@ -1,18 +1,11 @@
 #include "tavimoro/geom.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cmath>
-#include <condition_variable>
 #include <cstddef>
-#include <functional>
 #include <limits>
-#include <mutex>
+#include <new>
+#include <string>
 #include <span>
-#include <stdexcept>
-#include <stop_token>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -30,24 +23,11 @@
 namespace tavimoro {
 namespace {
 
-// Bounds that also send NaN to the lower end, so a garbage handle can never leave the photo.
-float clamp_coordinate(float value, float bound) {
-  if (!(value >= 0.0f)) return 0.0f;
-  return value > bound ? bound : value;
-}
-
-float distance(Point a, Point b) {
-  const float dx = b.x - a.x;
-  const float dy = b.y - a.y;
-  return std::sqrt(dx * dx + dy * dy);
-}
-
 // Sample offsets inside a finished pixel, in the order their values are summed.
 constexpr float ONE_SAMPLE[][2] = {{0.5f, 0.5f}};
 constexpr float FOUR_SAMPLES[][2] = {{0.25f, 0.25f}, {0.75f, 0.25f}, {0.25f, 0.75f}, {0.75f, 0.75f}};
 constexpr float SUPERSAMPLE_ABOVE = 1.6f;
 
-constexpr unsigned MAX_THREADS = 8;
 // Several bands per thread even out threads that start late or run on a busy core.
 constexpr unsigned BANDS_PER_THREAD = 4;
 constexpr std::uint32_t MIN_BAND_ROWS = 8;
@@ -319,175 +299,22 @@ std::uint64_t render_rows(const Source& src, const SampleTable& table, RgbImage&
   return outside_pixels;
 }
 
-// A few long-lived helper threads for the row bands. Starting threads for every render costs
-// more than a preview render itself on some systems. One render uses them at a time; another
-// render arriving meanwhile runs on its own thread, with the same result.
-class BandWorkers {
- public:
-  static BandWorkers& shared() {
-    static BandWorkers workers;
-    return workers;
-  }
-
-  // Calls job(band) once for every band in [0, bands), on the calling thread and up to
-  // helpers further threads.
-  void run(unsigned helpers, unsigned bands, const std::function<void(unsigned)>& job) {
-    std::unique_lock use(in_use_, std::try_to_lock);
-    if (use) helpers = std::min(helpers, start_helpers(helpers));
-    if (!use || helpers == 0) {
-      for (unsigned band = 0; band < bands; ++band) job(band);
-      return;
-    }
-    {
-      std::lock_guard lock(mutex_);
-      job_ = &job;
-      bands_ = bands;
-      next_band_.store(0);
-      wanted_ = helpers;
-      open_ = true;
-      ++generation_;
-    }
-    wake_.notify_all();
-    drain(job, bands);
-    // Helpers that have not woken yet are not waited for; those inside a band finish it.
-    std::unique_lock lock(mutex_);
-    open_ = false;
-    done_.wait(lock, [this] { return working_ == 0; });
-    job_ = nullptr;
-  }
-
- private:
-  BandWorkers() = default;
-
-  // Returns how many helpers exist, starting missing ones; a system out of threads gets fewer.
-  unsigned start_helpers(unsigned wanted) {
-    try {
-      while (threads_.size() < wanted) {
-        const auto index = static_cast<unsigned>(threads_.size());
-        threads_.emplace_back([this, index](std::stop_token stop) { serve(stop, index); });
-      }
-    } catch (const std::system_error&) {
-    }
-    return static_cast<unsigned>(threads_.size());
-  }
-
-  void drain(const std::function<void(unsigned)>& job, unsigned bands) {
-    for (unsigned band = next_band_.fetch_add(1); band < bands; band = next_band_.fetch_add(1)) job(band);
-  }
-
-  void serve(std::stop_token stop, unsigned index) {
-    std::uint64_t seen = 0;
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      if (!wake_.wait(lock, stop, [&] { return generation_ != seen; })) return;
-      seen = generation_;
-      if (!open_ || index >= wanted_) continue;
-      ++working_;
-      const std::function<void(unsigned)>& job = *job_;
-      const unsigned bands = bands_;
-      lock.unlock();
-      drain(job, bands);
-      lock.lock();
-      if (--working_ == 0) done_.notify_one();
-    }
-  }
-
-  std::mutex in_use_;
-  std::mutex mutex_;
-  std::condition_variable_any wake_;
-  std::condition_variable_any done_;
-  const std::function<void(unsigned)>* job_ = nullptr;
-  unsigned bands_ = 0;
-  unsigned wanted_ = 0;
-  unsigned working_ = 0;  // helpers inside drain
-  bool open_ = false;     // helpers may still join the current job
-  std::uint64_t generation_ = 0;
-  std::atomic<unsigned> next_band_{0};
-  // Last, so the threads are stopped and joined before anything they use goes away.
-  std::vector<std::jthread> threads_;
-};
-
-}  // namespace
-
-float target_head_mm(const PhotoSpec& spec) { return (spec.head_min_mm + spec.head_max_mm) * 0.5f; }
-
-float crown_mm(const PhotoSpec& spec) {
-  const float head = target_head_mm(spec);
-  float crown = 0;
-  if (spec.eye_line_mm) {
-    // The eye line goes to the middle of its band; eyes sit 0.45 head heights below the crown.
-    crown = spec.height_mm - (spec.eye_line_mm->min_mm + spec.eye_line_mm->max_mm) * 0.5f - 0.45f * head;
-  } else {
-    crown = (spec.height_mm - head) * 0.3f;
-  }
-  return std::max(crown, 0.5f);
-}
-
-std::uint32_t mm_to_px(float mm, float dpi) {
-  // Divide first: 50.8 / 25.4 is exactly 2, so 2 in comes out as 600 px at 300 dpi.
-  const float px = std::round(mm / MM_PER_INCH * dpi);
-  if (!(px >= 1.0f)) return 1;
-  if (px >= 4294967296.0f) return std::numeric_limits<std::uint32_t>::max();
-  return static_cast<std::uint32_t>(px);
-}
-
-HeadMarks normalize_marks(HeadMarks marks, std::uint32_t width, std::uint32_t height) {
-  const auto w = static_cast<float>(width);
-  const auto h = static_cast<float>(height);
-  for (Point* p : {&marks.top, &marks.chin}) {
-    p->x = clamp_coordinate(p->x, w);
-    p->y = clamp_coordinate(p->y, h);
-  }
-  if (distance(marks.top, marks.chin) < MIN_MARK_GAP) marks.chin.y = std::min(marks.top.y + MIN_MARK_GAP, h);
-  if (distance(marks.top, marks.chin) < MIN_MARK_GAP) marks.top.y = std::max(marks.chin.y - MIN_MARK_GAP, 0.0f);
-  return marks;
-}
-
-float tilt_degrees(HeadMarks marks) {
-  return std::atan2(marks.top.x - marks.chin.x, marks.chin.y - marks.top.y) * 57.29578f;
-}
-
-CropFrame crop_frame(const PhotoSpec& spec, HeadMarks marks, float dpi) {
-  CropFrame frame;
-  frame.out_width = mm_to_px(spec.width_mm, dpi);
-  frame.out_height = mm_to_px(spec.height_mm, dpi);
-
-  const float dx = marks.chin.x - marks.top.x;
-  const float dy = marks.chin.y - marks.top.y;
-  const float d = std::max(std::sqrt(dx * dx + dy * dy), 1.0f);
-  frame.down = {dx / d, dy / d};
-  frame.right = {frame.down.y, -frame.down.x};
-
-  const float k = dpi / MM_PER_INCH;
-  frame.scale = d / (target_head_mm(spec) * k);
-
-  const float c = crown_mm(spec) * k;
-  const float half_width = static_cast<float>(frame.out_width) * 0.5f;
-  frame.origin = {marks.top.x - frame.scale * (c * frame.down.x + half_width * frame.right.x),
-                  marks.top.y - frame.scale * (c * frame.down.y + half_width * frame.right.y)};
-  return frame;
-}
-
-FinishedPhoto render_finished(const RgbImage& source, const PhotoSpec& spec, HeadMarks marks, float dpi) {
-  return render_finished(source, spec, marks, dpi, 0);
-}
-
-FinishedPhoto render_finished(const RgbImage& source, const PhotoSpec& spec, HeadMarks marks, float dpi,
-                              unsigned threads) {
+// The render proper; `workers` is null for the calling thread alone.
+std::expected<FinishedPhoto, std::string> render(const RgbImage& source, const PhotoSpec& spec, HeadMarks marks,
+                                                 float dpi, Workers* workers) {
   FinishedPhoto result;
   result.frame = crop_frame(spec, marks, dpi);
   const CropFrame& f = result.frame;
-  // Saturated sizes from an absurd dpi would wrap the byte count of the image and leave it too
-  // small for the pixels written; refuse them like any allocation that cannot be met.
+  // Saturated sizes from an absurd dpi would wrap the byte count of the image.
   if (std::uint64_t{f.out_width} * f.out_height > std::numeric_limits<std::size_t>::max() / 3) {
-    throw std::length_error("finished photo too large");
+    return std::unexpected("finished photo too large (" + std::to_string(f.out_width) + "x" +
+                           std::to_string(f.out_height) + ")");
   }
   result.image = RgbImage(f.out_width, f.out_height);
 
   // Exactly 1.6 still takes one sample.
   const bool supersample = f.scale > SUPERSAMPLE_ABOVE;
-  const SampleTable table =
-      supersample ? sample_table(f, FOUR_SAMPLES) : sample_table(f, ONE_SAMPLE);
+  const SampleTable table = supersample ? sample_table(f, FOUR_SAMPLES) : sample_table(f, ONE_SAMPLE);
   const Source src{source.pixels.data(),
                    source.pixels.size(),
                    std::size_t{source.width} * 3,
@@ -496,28 +323,50 @@ FinishedPhoto render_finished(const RgbImage& source, const PhotoSpec& spec, Hea
                    static_cast<float>(source.width),
                    static_cast<float>(source.height)};
 
-  if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, MAX_THREADS);
+  const unsigned threads = workers ? workers->size() : 1;
   const std::uint32_t rows = f.out_height;
-  const auto bands = static_cast<unsigned>(
-      std::clamp<std::uint64_t>(std::min<std::uint64_t>(std::uint64_t{threads} * BANDS_PER_THREAD, rows / MIN_BAND_ROWS),
-                                1, rows));
-  threads = std::min(threads, bands);
+  const auto bands = static_cast<unsigned>(std::clamp<std::uint64_t>(
+      std::min<std::uint64_t>(std::uint64_t{threads} * BANDS_PER_THREAD, rows / MIN_BAND_ROWS), 1, rows));
 
   // Every pixel is computed the same way whichever thread draws its band, so the image does not
   // depend on the thread count; only the integer outside counts are combined.
   std::vector<std::uint64_t> outside(bands, 0);
-  const std::function<void(unsigned)> band = [&](unsigned i) {
+  const auto band = [&](std::size_t i, unsigned) {
     const auto first = static_cast<std::uint32_t>(std::uint64_t{rows} * i / bands);
     const auto end = static_cast<std::uint32_t>(std::uint64_t{rows} * (i + 1) / bands);
     outside[i] = render_rows(src, table, result.image, first, end);
   };
-  BandWorkers::shared().run(threads - 1, bands, band);
+  if (workers && bands > 1) {
+    workers->run(bands, band);
+  } else {
+    for (unsigned i = 0; i < bands; ++i) band(i, 0);
+  }
 
   std::uint64_t outside_pixels = 0;
   for (std::uint64_t count : outside) outside_pixels += count;
   const std::uint64_t total = std::uint64_t{f.out_width} * f.out_height;
   result.outside_fraction = static_cast<float>(outside_pixels) / static_cast<float>(total);
   return result;
+}
+
+}  // namespace
+
+std::expected<FinishedPhoto, std::string> render_finished(const RgbImage& source, const PhotoSpec& spec,
+                                                          HeadMarks marks, float dpi) {
+  try {
+    return render(source, spec, marks, dpi, nullptr);
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(std::string("out of memory for the finished photo"));
+  }
+}
+
+std::expected<FinishedPhoto, std::string> render_finished(const RgbImage& source, const PhotoSpec& spec,
+                                                          HeadMarks marks, float dpi, Workers& workers) {
+  try {
+    return render(source, spec, marks, dpi, &workers);
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(std::string("out of memory for the finished photo"));
+  }
 }
 
 }  // namespace tavimoro

@@ -1,0 +1,73 @@
+#pragma once
+// The one way work is spread over threads. Whoever creates a Workers decides how many threads all the
+// work handed to it may use together; nothing is shared between two Workers, and no hidden threads exist
+// outside them. Every user splits its work so that the result never depends on the count.
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+namespace tavimoro {
+
+// More threads than this gain nothing on a photo of the sizes the program works with.
+inline constexpr unsigned MAX_WORKER_THREADS = 8;
+
+// The machine's hardware threads, at least 1 and at most MAX_WORKER_THREADS.
+unsigned default_worker_count();
+
+class Workers {
+ public:
+  // `count` includes the calling thread, so Workers(1) starts no thread at all; 0 means
+  // default_worker_count(). A system out of threads gives fewer, which only makes the work slower.
+  explicit Workers(unsigned count = 0);
+  ~Workers();
+  Workers(const Workers&) = delete;
+  Workers& operator=(const Workers&) = delete;
+
+  // The threads a run may use, the calling thread included.
+  unsigned size() const { return static_cast<unsigned>(helpers_.size()) + 1; }
+
+  // Calls task(index, slot) for every index in [0, count), in rising order of start, on the calling
+  // thread and the helpers, and returns when all are done. `slot` is in [0, size()) and never held by two
+  // tasks at once, so it can pick per-thread scratch memory. An exception from a task is rethrown here
+  // once the others have stopped. One run at a time: a second caller waits for the first to finish, and a
+  // task must not start a run on its own Workers.
+  template <class Task>
+  void run(std::size_t count, Task&& task) {
+    run_erased(
+        count,
+        [](void* context, std::size_t index, unsigned slot) {
+          (*static_cast<std::remove_reference_t<Task>*>(context))(index, slot);
+        },
+        const_cast<void*>(static_cast<const void*>(&task)));
+  }
+
+ private:
+  using Thunk = void (*)(void*, std::size_t, unsigned);
+
+  void run_erased(std::size_t count, Thunk thunk, void* context);
+  void work(unsigned slot);
+  void helper(unsigned slot);
+
+  std::mutex running_;  // held for a whole run
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable done_;
+  std::uint64_t generation_ = 0;
+  unsigned busy_ = 0;
+  bool stopping_ = false;
+  Thunk thunk_ = nullptr;
+  void* context_ = nullptr;
+  std::size_t count_ = 0;
+  std::atomic<std::size_t> next_{0};
+  std::exception_ptr error_;
+  // Last, so that everything the helpers use exists before they start.
+  std::vector<std::thread> helpers_;
+};
+
+}  // namespace tavimoro

@@ -1,0 +1,86 @@
+#include "tavimoro/workers.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace tavimoro {
+namespace {
+
+TEST(Workers, RunsEveryTaskOnceWithASlotNoOtherTaskHolds) {
+  for (const unsigned count : {1u, 2u, 5u}) {
+    Workers workers(count);
+    ASSERT_EQ(workers.size(), count);
+    constexpr std::size_t TASKS = 500;
+    std::vector<std::atomic<int>> runs(TASKS);
+    std::vector<std::atomic<int>> holders(count);
+    std::atomic<bool> shared_slot{false};
+    std::atomic<unsigned> most_at_once{0};
+    std::atomic<unsigned> now{0};
+    for (int round = 0; round < 3; ++round) {
+      workers.run(TASKS, [&](std::size_t index, unsigned slot) {
+        ASSERT_LT(slot, count);
+        if (holders[slot].fetch_add(1) != 0) shared_slot = true;
+        const unsigned running = ++now;
+        for (unsigned seen = most_at_once.load(); running > seen && !most_at_once.compare_exchange_weak(seen, running);) {
+        }
+        ++runs[index];
+        std::this_thread::yield();
+        --now;
+        holders[slot].fetch_sub(1);
+      });
+    }
+    for (const auto& n : runs) EXPECT_EQ(n.load(), 3);
+    EXPECT_FALSE(shared_slot.load());
+    EXPECT_LE(most_at_once.load(), count);
+  }
+  EXPECT_GE(Workers().size(), 1u);
+  EXPECT_LE(Workers().size(), MAX_WORKER_THREADS);
+}
+
+TEST(Workers, AnExceptionStopsTheRunAndReachesTheCaller) {
+  Workers workers(3);
+  std::atomic<int> ran{0};
+  EXPECT_THROW(workers.run(10'000,
+                           [&](std::size_t index, unsigned) {
+                             ++ran;
+                             if (index == 5) throw std::runtime_error("task 5");
+                           }),
+               std::runtime_error);
+  EXPECT_LT(ran.load(), 10'000);
+  // The workers stay usable.
+  std::atomic<int> after{0};
+  workers.run(100, [&](std::size_t, unsigned) { ++after; });
+  EXPECT_EQ(after.load(), 100);
+}
+
+TEST(Workers, CallersFromSeveralThreadsTakeTurns) {
+  Workers workers(4);
+  std::atomic<int> inside{0};
+  std::atomic<bool> overlapped{false};
+  std::atomic<int> total{0};
+  {
+    std::vector<std::jthread> callers;
+    for (int c = 0; c < 4; ++c) {
+      callers.emplace_back([&] {
+        for (int round = 0; round < 20; ++round) {
+          workers.run(8, [&](std::size_t index, unsigned) {
+            // Each run has its own eight indices; two runs at once would show more than eight inside.
+            if (++inside > 8) overlapped = true;
+            ++total;
+            --inside;
+            (void)index;
+          });
+        }
+      });
+    }
+  }
+  EXPECT_FALSE(overlapped.load());
+  EXPECT_EQ(total.load(), 4 * 20 * 8);
+}
+
+}  // namespace
+}  // namespace tavimoro
