@@ -33,7 +33,12 @@ void refresh_finished(AppState& state, Gui& gui, const std::string& today) {
   if (state.finished && state.finished->key == key && (!idle || state.finished->full_check)) return;
 
   const float dpi = idle ? CHECK_DPI : PREVIEW_DPI;
-  const FinishedPhoto render = render_finished(*photo.image, *state.spec, photo.marks, dpi);
+  const auto rendered = render_finished(*photo.image, *state.spec, photo.marks, dpi);
+  if (!rendered) {
+    log_warn("rendering the finished photo: " + rendered.error());
+    return;
+  }
+  const FinishedPhoto& render = *rendered;
   std::vector<CheckFinding> findings;
   if (idle) {
     findings = run_checks(CheckInput{photo.face_count, *state.spec, render, photo.capture_date, today,
