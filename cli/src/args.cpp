@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "tavimoro/sheet.h"
+#include "tavimoro/file_names.h"
 
 namespace tavimoro::cli {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "tavimoro/sheet.h"
+#include "tavimoro/file_names.h"
 
 namespace tavimoro::cli {
 

@@ -3,6 +3,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "tavimoro/utf8.h"
+
 namespace tavimoro::cli {
 namespace {
 
@@ -19,15 +21,7 @@ std::string progress_text(std::size_t finished, std::size_t total, std::string_v
   text += std::to_string(finished) + "/" + std::to_string(total) + "] ";
   text += current;
   // One column short of the width, so the cursor never wraps onto a new line.
-  std::size_t columns = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const bool starts_character = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
-    if (starts_character && ++columns >= width) {
-      text.resize(i);
-      break;
-    }
-  }
-  return text;
+  return std::string(first_code_points(text, width > 0 ? width - 1 : 0));
 }
 
 ProgressLine::ProgressLine(std::FILE* stream, bool enabled, std::size_t total)

@@ -5,6 +5,7 @@
 #include "i18n/translations.h"
 #include "report.h"
 #include "tavimoro/specs.h"
+#include "tavimoro/utf8.h"
 
 namespace tavimoro::cli {
 namespace {
@@ -19,11 +20,7 @@ std::string mm(float value) {
   return out;
 }
 
-std::size_t columns(const std::string& text) {
-  std::size_t count = 0;
-  for (char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return count;
-}
+std::size_t columns(const std::string& text) { return code_point_count(text); }
 
 std::string padded(std::string text, std::size_t width) {
   const std::size_t used = columns(text);

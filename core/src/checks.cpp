@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <limits>
 
+#include "tavimoro/numeric.h"
+
 namespace tavimoro {
 namespace {
 
@@ -46,13 +48,6 @@ constexpr double MIN_SHARPNESS = 18.0;
 constexpr int MAX_PHOTO_AGE_MONTHS = 6;
 
 CheckFinding finding(FindingKind kind) { return {severity_of(kind), kind}; }
-
-// Truncation toward zero into the u32 range; NaN and negatives give 0.
-std::uint32_t to_u32(float value) {
-  if (!(value > 0.0f)) return 0;
-  if (value >= 4294967296.0f) return std::numeric_limits<std::uint32_t>::max();
-  return static_cast<std::uint32_t>(value);
-}
 
 double luma(const std::uint8_t* p) { return 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]; }
 
@@ -194,8 +189,8 @@ std::vector<CheckFinding> run_checks(const CheckInput& input) {
   if (std::fabs(input.tilt) > TILT_LIMIT) findings.push_back(finding(FindingKind::HeadTilted));
 
   // Background: the two top corners.
-  const std::uint32_t sw = to_u32(std::max(0.16f * static_cast<float>(w), 2.0f));
-  const std::uint32_t sh = to_u32(std::max(0.22f * static_cast<float>(h), 2.0f));
+  const std::uint32_t sw = saturate_cast<std::uint32_t>(std::max(0.16f * static_cast<float>(w), 2.0f));
+  const std::uint32_t sh = saturate_cast<std::uint32_t>(std::max(0.22f * static_cast<float>(h), 2.0f));
   RegionStats corners;
   region_stats(image, 0, 0, sw, sh, corners);
   region_stats(image, w > sw ? w - sw : 0, 0, sw, sh, corners);
@@ -216,10 +211,10 @@ std::vector<CheckFinding> run_checks(const CheckInput& input) {
   const float crown = k * t;
   const float chin = (head + t) * k;
   const float hp = chin - crown;
-  const std::uint32_t g = to_u32(crown + 0.3f * hp);
-  const std::uint32_t c = to_u32(chin - 0.15f * hp);
-  const std::uint32_t e = to_u32(0.24f * hp);
-  const std::uint32_t f = to_u32(0.5f * static_cast<float>(w));
+  const std::uint32_t g = saturate_cast<std::uint32_t>(crown + 0.3f * hp);
+  const std::uint32_t c = saturate_cast<std::uint32_t>(chin - 0.15f * hp);
+  const std::uint32_t e = saturate_cast<std::uint32_t>(0.24f * hp);
+  const std::uint32_t f = saturate_cast<std::uint32_t>(0.5f * static_cast<float>(w));
   if (c < h && f > e && e >= 3 && c > g) {
     RegionStats left;
     RegionStats right;

@@ -1,4 +1,5 @@
 #include "tavimoro/pdf.h"
+#include "tavimoro/specs.h"
 
 #include <array>
 #include <charconv>
@@ -7,7 +8,6 @@
 namespace tavimoro {
 namespace {
 
-constexpr float MM_PER_INCH = 25.4f;
 constexpr float POINTS_PER_INCH = 72.0f;
 
 // std::to_chars, never printf: a locale with a decimal comma must not reach the file.

@@ -6,7 +6,7 @@ namespace tavimoro {
 namespace {
 
 // Lengths given in inches are stored as inches * 25.4 in single precision.
-constexpr float inches(float value) { return value * 25.4f; }
+constexpr float inches(float value) { return value * MM_PER_INCH; }
 
 constexpr OnlineLimits US_ONLINE{10'000'000, 600, 1200};
 // 240 KiB, not 250,000.

@@ -1,4 +1,5 @@
 #include "tavimoro/text.h"
+#include "tavimoro/utf8.h"
 
 #include <algorithm>
 #include <cmath>
@@ -116,47 +117,6 @@ void draw_glyph(const SheetFont& font, FT_UInt glyph, float x, float baseline, f
 }
 
 }  // namespace
-
-char32_t next_code_point(std::string_view text, std::size_t& pos) {
-  constexpr char32_t REPLACEMENT = 0xFFFD;
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(pos);
-  if (lead < 0x80) {
-    ++pos;
-    return lead;
-  }
-  std::size_t length = 0;
-  char32_t value = 0;
-  char32_t smallest = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, value = lead & 0x1F, smallest = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, value = lead & 0x0F, smallest = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, value = lead & 0x07, smallest = 0x10000;
-  } else {
-    ++pos;
-    return REPLACEMENT;
-  }
-  if (pos + length > text.size()) {
-    ++pos;
-    return REPLACEMENT;
-  }
-  for (std::size_t i = 1; i < length; ++i) {
-    const unsigned char next = byte(pos + i);
-    if ((next & 0xC0) != 0x80) {
-      ++pos;
-      return REPLACEMENT;
-    }
-    value = (value << 6) | (next & 0x3F);
-  }
-  if (value < smallest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-    ++pos;
-    return REPLACEMENT;
-  }
-  pos += length;
-  return value;
-}
 
 void draw_text(RgbImage& image, float x, float y, float size, std::string_view text, RgbColour colour) {
   // Also keeps the float-to-integer conversions of the glyph origins defined.

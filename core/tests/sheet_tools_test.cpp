@@ -18,6 +18,7 @@
 #include "tavimoro/jpeg.h"
 #include "tavimoro/online.h"
 #include "tavimoro/pdf.h"
+#include "tavimoro/file_names.h"
 #include "tavimoro/sheet.h"
 
 namespace tavimoro {

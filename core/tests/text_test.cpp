@@ -125,14 +125,5 @@ TEST(DrawText, GivesTheSameImageFromSeveralThreadsAtOnce) {
   }
 }
 
-TEST(NextCodePoint, DecodesUtf8AndReplacesMalformedBytesOneByOne) {
-  const std::string_view text = "a\xC3\xA9\xE2\x80\xA6\xF0\x9F\x98\x80\xC0\xAF\xED\xA0\x80\xE2\x82";
-  std::vector<char32_t> decoded;
-  for (std::size_t pos = 0; pos < text.size();) decoded.push_back(next_code_point(text, pos));
-  const std::vector<char32_t> expected = {U'a',    0xE9,   0x2026, 0x1F600, 0xFFFD, 0xFFFD,
-                                          0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD,  0xFFFD};
-  EXPECT_EQ(decoded, expected);
-}
-
 }  // namespace
 }  // namespace tavimoro

@@ -32,7 +32,7 @@ struct DetectionPlan {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   float factor = 1;
-  std::int32_t min_face = 20;
+  std::int32_t min_face = face::Detector::MIN_FACE_LOWEST;
 };
 
 // gray = floor((2126 R + 7152 G + 722 B) / 10000), in integers.

@@ -12,7 +12,6 @@
 namespace tavimoro {
 
 inline constexpr float MIN_MARK_GAP = 8.0f;  // source pixels
-inline constexpr float MM_PER_INCH = 25.4f;
 inline constexpr float PREVIEW_DPI = 110.0f;
 inline constexpr float CHECK_DPI = 300.0f;
 

@@ -9,6 +9,8 @@ namespace tavimoro {
 
 using SpecId = std::string_view;
 
+inline constexpr float MM_PER_INCH = 25.4f;
+
 struct OnlineLimits {
   std::uint64_t max_bytes;  // 0: no byte limit
   std::uint32_t min_px;     // smallest finished-photo width

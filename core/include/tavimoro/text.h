@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "tavimoro/image.h"
+#include "tavimoro/utf8.h"
 
 namespace tavimoro {
 
@@ -26,10 +27,6 @@ struct RgbColour {
 // Characters the font lacks take its missing-glyph form. Draws nothing if the font cannot be read.
 // Safe to call from several threads at once.
 void draw_text(RgbImage& image, float x, float y, float size, std::string_view text, RgbColour colour);
-
-// Decodes the UTF-8 character at pos and moves pos past it. A malformed or truncated sequence, an
-// overlong form or a surrogate gives U+FFFD and moves on by one byte.
-char32_t next_code_point(std::string_view text, std::size_t& pos);
 
 // Sum of the unhinted advance widths times size / 1210; 0 if the font cannot be read.
 float text_width(std::string_view text, float size);

@@ -9,7 +9,6 @@ namespace tavimoro {
 namespace {
 
 constexpr std::int32_t MIN_FACE_DIVISOR = 12;
-constexpr std::int32_t MIN_FACE_LOWEST = 20;
 constexpr std::int32_t MIN_FACE_HIGHEST = 200;
 constexpr float SCORE_THRESHOLD = 2.0f;
 constexpr float PYRAMID_FACTOR = 0.8f;
@@ -39,7 +38,7 @@ GrayImage to_gray709(const RgbImage& image) {
 }
 
 DetectionPlan plan_detection(std::uint32_t width, std::uint32_t height) {
-  DetectionPlan plan{width, height, 1.0f, MIN_FACE_LOWEST};
+  DetectionPlan plan{width, height, 1.0f, face::Detector::MIN_FACE_LOWEST};
   const std::uint32_t longer = std::max(width, height);
   if (longer > DETECT_MAX_SIDE) {
     plan.factor = static_cast<float>(DETECT_MAX_SIDE) / static_cast<float>(longer);
@@ -47,7 +46,7 @@ DetectionPlan plan_detection(std::uint32_t width, std::uint32_t height) {
     plan.height = reduced_side(height, longer);
   }
   const auto shorter = static_cast<std::int32_t>(std::min(plan.width, plan.height));
-  plan.min_face = std::clamp(shorter / MIN_FACE_DIVISOR, MIN_FACE_LOWEST, MIN_FACE_HIGHEST);
+  plan.min_face = std::clamp(shorter / MIN_FACE_DIVISOR, face::Detector::MIN_FACE_LOWEST, MIN_FACE_HIGHEST);
   return plan;
 }
 
@@ -98,11 +97,8 @@ FaceResult marks_for_faces(std::span<const FaceBox> faces, std::uint32_t width, 
   const FaceBox& b = faces.front();
   // One shared x, so the first proposal never carries a tilt.
   const float x = std::clamp(b.x + b.w * 0.5f, 0.0f, w);
-  Point top{x, std::clamp(b.y - HEAD_ABOVE_BOX * b.h, 0.0f, h)};
-  Point chin{x, std::clamp(b.y + CHIN_BELOW_TOP * b.h, 0.0f, h)};
-  if (std::hypot(chin.x - top.x, chin.y - top.y) < MIN_MARK_GAP) chin.y = std::min(top.y + MIN_MARK_GAP, h);
-  if (std::hypot(chin.x - top.x, chin.y - top.y) < MIN_MARK_GAP) top.y = std::max(chin.y - MIN_MARK_GAP, 0.0f);
-  result.marks = {top, chin};
+  // normalize_marks clamps both points into the photo and keeps them MIN_MARK_GAP apart.
+  result.marks = normalize_marks({{x, b.y - HEAD_ABOVE_BOX * b.h}, {x, b.y + CHIN_BELOW_TOP * b.h}}, width, height);
   return result;
 }
 

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "tavimoro/geom.h"
+#include "tavimoro/numeric.h"
 
 namespace tavimoro {
 namespace {
@@ -39,8 +40,7 @@ std::uint32_t mm_to_px(float mm, float dpi) {
   // Divide first: 50.8 / 25.4 is exactly 2, so 2 in comes out as 600 px at 300 dpi.
   const float px = std::round(mm / MM_PER_INCH * dpi);
   if (!(px >= 1.0f)) return 1;
-  if (px >= 4294967296.0f) return std::numeric_limits<std::uint32_t>::max();
-  return static_cast<std::uint32_t>(px);
+  return saturate_cast<std::uint32_t>(px);
 }
 
 HeadMarks normalize_marks(HeadMarks marks, std::uint32_t width, std::uint32_t height) {

@@ -1,4 +1,5 @@
 #include "tavimoro/photo_load.h"
+#include "tavimoro/numeric.h"
 
 #include <algorithm>
 #include <cmath>
@@ -113,8 +114,7 @@ std::pair<std::uint32_t, std::uint32_t> capped_size(std::uint32_t width, std::ui
   if (!(megapixels > MAX_PHOTO_MEGAPIXELS)) return {width, height};
   const float scale = std::sqrt(MAX_PHOTO_MEGAPIXELS / megapixels);
   const auto box_side = [scale](std::uint32_t side) {
-    const float scaled = std::floor(static_cast<float>(side) * scale);
-    return scaled >= 4294967295.0f ? std::numeric_limits<std::uint32_t>::max() : static_cast<std::uint32_t>(scaled);
+    return saturate_cast<std::uint32_t>(std::floor(static_cast<float>(side) * scale));
   };
   const double ratio = std::min(static_cast<double>(box_side(width)) / width, static_cast<double>(box_side(height)) / height);
   const auto side = [ratio](std::uint32_t original) {

@@ -4,43 +4,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "tavimoro/utf8.h"
+
 namespace tavimoro {
 namespace {
 
 constexpr std::array<std::string_view, 5> IDS{"En", "Es", "Fr", "Pt", "De"};
-
-bool valid_utf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    std::size_t extra = 0;
-    char32_t code = 0;
-    if (byte < 0x80) {
-      ++i;
-      continue;
-    } else if (byte >= 0xC2 && byte <= 0xDF) {
-      extra = 1, code = byte & 0x1F;
-    } else if (byte >= 0xE0 && byte <= 0xEF) {
-      extra = 2, code = byte & 0x0F;
-    } else if (byte >= 0xF0 && byte <= 0xF4) {
-      extra = 3, code = byte & 0x07;
-    } else {
-      return false;
-    }
-    for (std::size_t k = 1; k <= extra; ++k) {
-      if (i + k >= text.size()) return false;
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      code = (code << 6) | (next & 0x3F);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF.
-    if ((extra == 2 && code < 0x800) || (extra == 3 && (code < 0x10000 || code > 0x10FFFF)) ||
-        (code >= 0xD800 && code <= 0xDFFF))
-      return false;
-    i += extra + 1;
-  }
-  return true;
-}
 
 std::optional<Lang> lang_from_prefix(std::string_view two) {
   if (two == "es") return Lang::Es;
@@ -57,7 +26,7 @@ char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - '
 
 std::optional<std::string> unicode_env(const char* name) {
   const char* value = std::getenv(name);
-  if (value == nullptr || !valid_utf8(value)) return std::nullopt;
+  if (value == nullptr || !is_valid_utf8(value)) return std::nullopt;
   return std::string(value);
 }
 
@@ -91,9 +60,8 @@ Lang lang_from_locale_name(std::string_view locale) {
 Lang detect_lang(const std::function<Lang()>& os_language) {
   std::string value = unicode_env("LANG").or_else([] { return unicode_env("LC_ALL"); }).value_or("");
   for (char& c : value) c = ascii_lower(c);
-  // The first two bytes must be whole characters: the third may not continue a multi-byte sequence.
-  const bool whole_prefix = value.size() == 2 || (value.size() > 2 && (static_cast<unsigned char>(value[2]) & 0xC0) != 0x80);
-  if (value.size() >= 2 && whole_prefix) {
+  // The first two characters must be one byte each.
+  if (value.size() >= 2 && first_code_points(value, 2).size() == 2) {
     if (auto lang = lang_from_prefix(std::string_view(value).substr(0, 2))) return *lang;
   }
   return os_language();

@@ -1,0 +1,29 @@
+#pragma once
+// The one UTF-8 walker of the program: file names, labels, progress lines and environment values all
+// step through text with it.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tavimoro {
+
+inline constexpr char32_t REPLACEMENT_CHARACTER = 0xFFFD;
+
+// Decodes the UTF-8 character at pos and moves pos past it. A malformed or truncated sequence, an
+// overlong form or a surrogate gives U+FFFD and moves on by one byte.
+char32_t next_code_point(std::string_view text, std::size_t& pos);
+
+// True when the whole text decodes without a replacement, that is it is valid UTF-8.
+bool is_valid_utf8(std::string_view text);
+
+// The number of characters, a malformed byte counting as one.
+std::size_t code_point_count(std::string_view text);
+
+// The first `count` characters of the text, never cutting one in two.
+std::string_view first_code_points(std::string_view text, std::size_t count);
+
+// Appends the character in UTF-8; a value that is no character (a surrogate, or past U+10FFFF) appends
+// U+FFFD.
+void append_utf8(std::string& out, char32_t c);
+
+}  // namespace tavimoro
