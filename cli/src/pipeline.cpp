@@ -119,7 +119,7 @@ PhotoReport process(const Options& options, std::string_view photo, Workers& wor
     const CheckInput input{face.face_count, *options.spec, *finished, loaded->capture_date, options.today, tilt, CHECK_DPI};
     for (const CheckFinding& finding : run_checks(input)) {
       report.findings.push_back({std::string(finding_kind_name(finding.kind)), std::string(severity_name(finding.severity)),
-                                 std::string(tr(lang, finding_message(static_cast<int>(finding.kind))))});
+                                 std::string(tr(lang, finding_message(finding.kind)))});
     }
   }
 

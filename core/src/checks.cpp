@@ -34,6 +34,17 @@ constexpr std::array<KindInfo, FINDING_KIND_COUNT> KINDS{{
 }};
 
 constexpr float OUTSIDE_LIMIT = 0.004f;
+// The resolution the thresholds are stated at: 0.5 and 0.85 are 150 and 255 source pixels per inch.
+constexpr float RESOLUTION_DPI = 300.0f;
+// The two top corners, as shares of the finished photo's width and height, at least two pixels.
+constexpr float BACKGROUND_STRIP_WIDTH = 0.16f;
+constexpr float BACKGROUND_STRIP_HEIGHT = 0.22f;
+constexpr float BACKGROUND_STRIP_MIN_PX = 2.0f;
+// The face region, in head heights: below the crown, above the chin, to each side of the centre line.
+constexpr float FACE_BELOW_CROWN = 0.3f;
+constexpr float FACE_ABOVE_CHIN = 0.15f;
+constexpr float FACE_HALF_WIDTH = 0.24f;
+constexpr std::uint32_t FACE_MIN_HALF_WIDTH_PX = 3;
 constexpr float BACKGROUND_OUTSIDE_LIMIT = 0.05f;
 constexpr float LOW_RESOLUTION = 0.5f;
 constexpr float SLIGHTLY_LOW_RESOLUTION = 0.85f;
@@ -108,6 +119,121 @@ std::optional<double> laplacian_variance(const RgbImage& image, std::uint32_t x0
   return std::max(sq_sum / n - mean * mean, 0.0);
 }
 
+using Findings = std::vector<CheckFinding>;
+
+void check_faces(const CheckInput& input, Findings& findings) {
+  if (!input.face_count) return;
+  if (*input.face_count == 0) {
+    findings.push_back(finding(FindingKind::NoFace));
+  } else if (*input.face_count == 1) {
+    findings.push_back(finding(FindingKind::FaceFound));
+  } else {
+    findings.push_back(finding(FindingKind::SeveralFaces));
+  }
+}
+
+void check_crop(const CheckInput& input, Findings& findings) {
+  if (input.finished.outside_fraction > OUTSIDE_LIMIT) findings.push_back(finding(FindingKind::OutsidePhoto));
+}
+
+// Returns whether the photo is too small for a sharp print.
+bool check_resolution(const CheckInput& input, Findings& findings) {
+  // Source pixels behind each finished pixel at the thresholds' resolution.
+  const float q = input.finished.frame.scale * input.dpi / RESOLUTION_DPI;
+  if (q < LOW_RESOLUTION) {
+    findings.push_back(finding(FindingKind::LowResolution));
+    return true;
+  }
+  if (q < SLIGHTLY_LOW_RESOLUTION) findings.push_back(finding(FindingKind::SlightlyLowResolution));
+  return false;
+}
+
+void check_tilt(const CheckInput& input, Findings& findings) {
+  if (std::fabs(input.tilt) > TILT_LIMIT) findings.push_back(finding(FindingKind::HeadTilted));
+}
+
+void check_background(const CheckInput& input, Findings& findings) {
+  const RgbImage& image = input.finished.image;
+  const std::uint32_t w = image.width;
+  const std::uint32_t h = image.height;
+  const auto sw = saturate_cast<std::uint32_t>(std::max(BACKGROUND_STRIP_WIDTH * static_cast<float>(w), BACKGROUND_STRIP_MIN_PX));
+  const auto sh = saturate_cast<std::uint32_t>(std::max(BACKGROUND_STRIP_HEIGHT * static_cast<float>(h), BACKGROUND_STRIP_MIN_PX));
+  RegionStats corners;
+  region_stats(image, 0, 0, sw, sh, corners);
+  region_stats(image, w > sw ? w - sw : 0, 0, sw, sh, corners);
+  if (!(input.finished.outside_fraction < BACKGROUND_OUTSIDE_LIMIT) || corners.count == 0) return;
+  const auto n = static_cast<double>(corners.count);
+  const double mean = corners.luma_sum / n;
+  if (static_cast<float>(mean) < BACKGROUND_MIN_LUMA || static_cast<float>(corners.chroma_sum / n) > BACKGROUND_MAX_CHROMA) {
+    findings.push_back(finding(FindingKind::BackgroundNotWhite));
+  }
+  const double deviation = std::sqrt(std::max(corners.luma_sq_sum / n - mean * mean, 0.0));
+  if (static_cast<float>(deviation) > BACKGROUND_MAX_DEVIATION) findings.push_back(finding(FindingKind::BackgroundBusy));
+}
+
+// Where the crop geometry puts the face, whatever the face finder saw: rows [top, bottom), columns
+// [centre - half_width, centre + half_width), in finished pixels.
+struct FaceRegion {
+  std::uint32_t top;
+  std::uint32_t bottom;
+  std::uint32_t centre;
+  std::uint32_t half_width;
+};
+
+// Nothing when the region does not fit the photo.
+std::optional<FaceRegion> face_region(const PhotoSpec& spec, float dpi, std::uint32_t w, std::uint32_t h) {
+  const float k = dpi / MM_PER_INCH;
+  const float head = target_head_mm(spec);
+  const float t = crown_mm(spec);
+  const float crown = k * t;
+  const float chin = (head + t) * k;
+  const float hp = chin - crown;
+  const FaceRegion region{saturate_cast<std::uint32_t>(crown + FACE_BELOW_CROWN * hp),
+                          saturate_cast<std::uint32_t>(chin - FACE_ABOVE_CHIN * hp),
+                          saturate_cast<std::uint32_t>(0.5f * static_cast<float>(w)),
+                          saturate_cast<std::uint32_t>(FACE_HALF_WIDTH * hp)};
+  const bool fits = region.bottom < h && region.centre > region.half_width &&
+                    region.half_width >= FACE_MIN_HALF_WIDTH_PX && region.bottom > region.top;
+  if (!fits) return std::nullopt;
+  return region;
+}
+
+void check_light(const RgbImage& image, const FaceRegion& face, Findings& findings) {
+  RegionStats left;
+  RegionStats right;
+  const std::uint32_t rows = face.bottom - face.top;
+  region_stats(image, face.centre - face.half_width, face.top, face.half_width, rows, left);
+  region_stats(image, face.centre, face.top, face.half_width, rows, right);
+  const float l = mean_luma(left);
+  const float r = mean_luma(right);
+  const float m = (l + r) * 0.5f;
+  if (m < FACE_MIN_LUMA) {
+    findings.push_back(finding(FindingKind::FaceTooDark));
+  } else if (m > FACE_MAX_LUMA) {
+    findings.push_back(finding(FindingKind::FaceOverexposed));
+  }
+  if (std::fabs(l - r) > FACE_MAX_IMBALANCE) findings.push_back(finding(FindingKind::UnevenLight));
+}
+
+void check_sharpness(const RgbImage& image, const FaceRegion& face, Findings& findings) {
+  const std::uint32_t w = image.width;
+  const std::uint32_t h = image.height;
+  const std::optional<double> variance =
+      laplacian_variance(image, face.centre - face.half_width, std::min(w - 1, face.centre + face.half_width),
+                         std::max(face.top, 1u), std::min(h - 1, face.bottom));
+  if (!variance || *variance < MIN_SHARPNESS) findings.push_back(finding(FindingKind::Blurry));
+}
+
+void check_age(const CheckInput& input, Findings& findings) {
+  if (!input.capture_date || !input.today) return;
+  const std::optional<Ymd> taken = parse_ymd(*input.capture_date);
+  const std::optional<Ymd> now = parse_ymd(*input.today);
+  if (!taken || !now) return;
+  int months = (now->year - taken->year) * 12 + (now->month - taken->month);
+  if (now->day < taken->day) --months;
+  if (months >= MAX_PHOTO_AGE_MONTHS) findings.push_back(finding(FindingKind::PhotoTooOld));
+}
+
 }  // namespace
 
 Severity severity_of(FindingKind kind) { return KINDS[static_cast<std::size_t>(kind)].severity; }
@@ -159,94 +285,18 @@ std::optional<Ymd> parse_ymd(std::string_view text) {
 std::vector<CheckFinding> run_checks(const CheckInput& input) {
   std::vector<CheckFinding> findings;
   findings.reserve(10);
-  const PhotoSpec& spec = input.spec;
+  check_faces(input, findings);
+  check_crop(input, findings);
+  const bool low_resolution = check_resolution(input, findings);
+  check_tilt(input, findings);
+  check_background(input, findings);
   const RgbImage& image = input.finished.image;
-  const std::uint32_t w = image.width;
-  const std::uint32_t h = image.height;
-  const float outside = input.finished.outside_fraction;
-
-  if (input.face_count) {
-    if (*input.face_count == 0) {
-      findings.push_back(finding(FindingKind::NoFace));
-    } else if (*input.face_count == 1) {
-      findings.push_back(finding(FindingKind::FaceFound));
-    } else {
-      findings.push_back(finding(FindingKind::SeveralFaces));
-    }
-  }
-
-  if (outside > OUTSIDE_LIMIT) findings.push_back(finding(FindingKind::OutsidePhoto));
-
-  // Source pixels behind each finished pixel at 300 dpi: 0.5 and 0.85 are 150 and 255 per inch.
-  const float q = input.finished.frame.scale * input.dpi / 300.0f;
-  const bool low_resolution = q < LOW_RESOLUTION;
-  if (low_resolution) {
-    findings.push_back(finding(FindingKind::LowResolution));
-  } else if (q < SLIGHTLY_LOW_RESOLUTION) {
-    findings.push_back(finding(FindingKind::SlightlyLowResolution));
-  }
-
-  if (std::fabs(input.tilt) > TILT_LIMIT) findings.push_back(finding(FindingKind::HeadTilted));
-
-  // Background: the two top corners.
-  const std::uint32_t sw = saturate_cast<std::uint32_t>(std::max(0.16f * static_cast<float>(w), 2.0f));
-  const std::uint32_t sh = saturate_cast<std::uint32_t>(std::max(0.22f * static_cast<float>(h), 2.0f));
-  RegionStats corners;
-  region_stats(image, 0, 0, sw, sh, corners);
-  region_stats(image, w > sw ? w - sw : 0, 0, sw, sh, corners);
-  if (outside < BACKGROUND_OUTSIDE_LIMIT && corners.count > 0) {
-    const auto n = static_cast<double>(corners.count);
-    const double mean = corners.luma_sum / n;
-    if (static_cast<float>(mean) < BACKGROUND_MIN_LUMA || static_cast<float>(corners.chroma_sum / n) > BACKGROUND_MAX_CHROMA) {
-      findings.push_back(finding(FindingKind::BackgroundNotWhite));
-    }
-    const double deviation = std::sqrt(std::max(corners.luma_sq_sum / n - mean * mean, 0.0));
-    if (static_cast<float>(deviation) > BACKGROUND_MAX_DEVIATION) findings.push_back(finding(FindingKind::BackgroundBusy));
-  }
-
-  // The face region sits where the crop geometry puts the head, whatever the face finder saw.
-  const float k = input.dpi / MM_PER_INCH;
-  const float head = target_head_mm(spec);
-  const float t = crown_mm(spec);
-  const float crown = k * t;
-  const float chin = (head + t) * k;
-  const float hp = chin - crown;
-  const std::uint32_t g = saturate_cast<std::uint32_t>(crown + 0.3f * hp);
-  const std::uint32_t c = saturate_cast<std::uint32_t>(chin - 0.15f * hp);
-  const std::uint32_t e = saturate_cast<std::uint32_t>(0.24f * hp);
-  const std::uint32_t f = saturate_cast<std::uint32_t>(0.5f * static_cast<float>(w));
-  if (c < h && f > e && e >= 3 && c > g) {
-    RegionStats left;
-    RegionStats right;
-    region_stats(image, f - e, g, e, c - g, left);
-    region_stats(image, f, g, e, c - g, right);
-    const float l = mean_luma(left);
-    const float r = mean_luma(right);
-    const float m = (l + r) * 0.5f;
-    if (m < FACE_MIN_LUMA) {
-      findings.push_back(finding(FindingKind::FaceTooDark));
-    } else if (m > FACE_MAX_LUMA) {
-      findings.push_back(finding(FindingKind::FaceOverexposed));
-    }
-    if (std::fabs(l - r) > FACE_MAX_IMBALANCE) findings.push_back(finding(FindingKind::UnevenLight));
-
+  if (const auto region = face_region(input.spec, input.dpi, image.width, image.height)) {
+    check_light(image, *region, findings);
     // A photo already too small to print sharply is not judged for sharpness as well.
-    if (!low_resolution) {
-      const std::optional<double> variance =
-          laplacian_variance(image, f - e, std::min(w - 1, f + e), std::max(g, 1u), std::min(h - 1, c));
-      if (!variance || *variance < MIN_SHARPNESS) findings.push_back(finding(FindingKind::Blurry));
-    }
+    if (!low_resolution) check_sharpness(image, *region, findings);
   }
-
-  if (input.capture_date && input.today) {
-    const std::optional<Ymd> taken = parse_ymd(*input.capture_date);
-    const std::optional<Ymd> now = parse_ymd(*input.today);
-    if (taken && now) {
-      int months = (now->year - taken->year) * 12 + (now->month - taken->month);
-      if (now->day < taken->day) --months;
-      if (months >= MAX_PHOTO_AGE_MONTHS) findings.push_back(finding(FindingKind::PhotoTooOld));
-    }
-  }
+  check_age(input, findings);
   return findings;
 }
 

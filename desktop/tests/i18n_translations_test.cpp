@@ -181,14 +181,15 @@ TEST(Translations, OwnTextsFollowEachLanguagesTypography) {
 }
 
 TEST(Translations, FindingMessagesFollowTheKinds) {
-  EXPECT_EQ(finding_message(0), TextKey::MsgFaceFound);
-  EXPECT_EQ(finding_message(1), TextKey::MsgNoFace);
-  EXPECT_EQ(finding_message(13), TextKey::MsgPhotoTooOld);
-  EXPECT_EQ(tr(Lang::En, finding_message(0)), "Face found");
-  EXPECT_EQ(tr(Lang::En, finding_message(7)),
+  EXPECT_EQ(finding_message(FindingKind::FaceFound), TextKey::MsgFaceFound);
+  EXPECT_EQ(finding_message(FindingKind::NoFace), TextKey::MsgNoFace);
+  EXPECT_EQ(finding_message(FindingKind::PhotoTooOld), TextKey::MsgPhotoTooOld);
+  EXPECT_EQ(tr(Lang::En, finding_message(FindingKind::FaceFound)), "Face found");
+  EXPECT_EQ(tr(Lang::En, finding_message(FindingKind::BackgroundNotWhite)),
             "The background doesn't look white. Stand in front of a plain white or off-white wall.");
-  EXPECT_EQ(tr(Lang::En, finding_message(13)),
+  EXPECT_EQ(tr(Lang::En, finding_message(FindingKind::PhotoTooOld)),
             "This photo looks older than 6 months. Most offices need a recent photo.");
+  EXPECT_EQ(tr(Lang::En, finding_message(static_cast<FindingKind>(FINDING_KIND_COUNT))), "");
 }
 
 TEST(Translations, KeyOutsideTheTableGivesEmptyText) {

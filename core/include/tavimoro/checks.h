@@ -32,7 +32,8 @@ enum class FindingKind : std::uint8_t {
   Blurry = 12,
   PhotoTooOld = 13,
 };
-inline constexpr std::size_t FINDING_KIND_COUNT = 14;
+// One past the last kind; a new kind goes before it in the numbering, and finding_message needs its row.
+inline constexpr std::size_t FINDING_KIND_COUNT = static_cast<std::size_t>(FindingKind::PhotoTooOld) + 1;
 
 struct CheckFinding {
   Severity severity;

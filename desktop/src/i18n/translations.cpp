@@ -337,7 +337,16 @@ constexpr bool rows_in_key_order() {
 }
 static_assert(rows_in_key_order(), "every row must sit at the index of its key");
 static_assert(TABLE.size() == 72);
-static_assert(finding_message(0) == TextKey::MsgFaceFound && finding_message(13) == TextKey::MsgPhotoTooOld);
+// The messages are consecutive rows in the order of the kinds, so a kind finds its row by a fixed offset.
+constexpr bool finding_messages_in_kind_order() {
+  for (std::size_t kind = 0; kind < FINDING_KIND_COUNT; ++kind) {
+    const auto row = static_cast<std::size_t>(finding_message(static_cast<FindingKind>(kind)));
+    if (row != static_cast<std::size_t>(TextKey::MsgFaceFound) + kind) return false;
+  }
+  return static_cast<std::size_t>(TextKey::MsgPhotoTooOld) - static_cast<std::size_t>(TextKey::MsgFaceFound) + 1 ==
+         FINDING_KIND_COUNT;
+}
+static_assert(finding_messages_in_kind_order());
 
 constexpr std::array<std::string_view, 5> LANG_NAMES{"English", "Español", "Français", "Português (Brasil)",
                                                      "Deutsch"};

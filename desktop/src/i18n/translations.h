@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "i18n/lang.h"
+#include "tavimoro/checks.h"
 
 namespace tavimoro {
 
@@ -91,10 +92,26 @@ enum class TextKey : std::uint8_t {
 
 inline constexpr std::size_t TEXT_KEY_COUNT = static_cast<std::size_t>(TextKey::AboutText) + 1;
 
-// The message of a photo-check finding of the given kind (0 to 13). Takes the kind as a number so
-// that the translations need not know the checks module.
-constexpr TextKey finding_message(int kind) {
-  return static_cast<TextKey>(static_cast<int>(TextKey::MsgFaceFound) + kind);
+// The message of a photo-check finding. Every kind names its row here, so a new kind does not build
+// until it has a message of its own; a value outside the enumeration gives a key outside the table.
+constexpr TextKey finding_message(FindingKind kind) {
+  switch (kind) {
+    case FindingKind::FaceFound: return TextKey::MsgFaceFound;
+    case FindingKind::NoFace: return TextKey::MsgNoFace;
+    case FindingKind::SeveralFaces: return TextKey::MsgSeveralFaces;
+    case FindingKind::OutsidePhoto: return TextKey::MsgOutsidePhoto;
+    case FindingKind::SlightlyLowResolution: return TextKey::MsgSlightlyLowResolution;
+    case FindingKind::LowResolution: return TextKey::MsgLowResolution;
+    case FindingKind::HeadTilted: return TextKey::MsgHeadTilted;
+    case FindingKind::BackgroundNotWhite: return TextKey::MsgBackgroundNotWhite;
+    case FindingKind::BackgroundBusy: return TextKey::MsgBackgroundBusy;
+    case FindingKind::FaceTooDark: return TextKey::MsgFaceTooDark;
+    case FindingKind::FaceOverexposed: return TextKey::MsgFaceOverexposed;
+    case FindingKind::UnevenLight: return TextKey::MsgUnevenLight;
+    case FindingKind::Blurry: return TextKey::MsgBlurry;
+    case FindingKind::PhotoTooOld: return TextKey::MsgPhotoTooOld;
+  }
+  return static_cast<TextKey>(TEXT_KEY_COUNT);
 }
 
 // A constant that lives for the whole run. A key outside the table gives an empty text.
