@@ -163,7 +163,7 @@ std::string default_base_name(std::string_view stem, const PhotoSpec& spec) {
   for (std::size_t pos = 0; pos < stem.size() && count < MAX_KEPT;) {
     const char32_t c = next_code_point(stem, pos);
     if (c == '-' || c == '_' || is_letter_or_digit(c)) {
-      append_utf8(kept, c);
+      append_code_point(kept, c);
       ++count;
     }
   }

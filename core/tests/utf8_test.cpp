@@ -35,11 +35,11 @@ TEST(Utf8, TellsValidTextAndCutsWholeCharacters) {
 
 TEST(Utf8, AppendsEveryLengthAndReplacesNonCharacters) {
   std::string out;
-  for (const char32_t c : {U'a', char32_t{0xE9}, char32_t{0x2026}, char32_t{0x1F600}}) append_utf8(out, c);
+  for (const char32_t c : {U'a', char32_t{0xE9}, char32_t{0x2026}, char32_t{0x1F600}}) append_code_point(out, c);
   EXPECT_EQ(out, "a\xC3\xA9\xE2\x80\xA6\xF0\x9F\x98\x80");
   std::string bad;
-  append_utf8(bad, 0xD800);
-  append_utf8(bad, 0x110000);
+  append_code_point(bad, 0xD800);
+  append_code_point(bad, 0x110000);
   EXPECT_EQ(bad, "\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tavimoro/file_names.h"
 #include "tavimoro/geom.h"
 #include "tavimoro/image.h"
 #include "tavimoro/specs.h"

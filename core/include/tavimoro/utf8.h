@@ -24,6 +24,6 @@ std::string_view first_code_points(std::string_view text, std::size_t count);
 
 // Appends the character in UTF-8; a value that is no character (a surrogate, or past U+10FFFF) appends
 // U+FFFD.
-void append_utf8(std::string& out, char32_t c);
+void append_code_point(std::string& out, char32_t c);
 
 }  // namespace tavimoro
