@@ -26,13 +26,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Exported = std::expected<std::vector<std::uint8_t>, std::string>;
 
-// Until the exports report their own failures, an empty result is the encoder's only sign of one.
-Exported exported(std::vector<std::uint8_t> bytes) {
-  if (bytes.empty()) return std::unexpected(std::string("the image could not be encoded"));
-  return bytes;
-}
-Exported exported(OnlineJpeg online) { return exported(std::move(online.bytes)); }
-
 std::string base_name(const AppState& state) { return default_base_name(state.photo->stem, *state.spec); }
 
 // The chosen path, as the dialog gives it; its folder is remembered at once, before anything is written.
@@ -80,7 +73,12 @@ void save_online_photo(AppState& state, Gui& gui, double time) {
   if (!path) return;
   Exported bytes;
   try {
-    bytes = exported(export_online_jpeg(*state.photo->image, *state.spec, state.photo->marks));
+    auto online = export_online_jpeg(*state.photo->image, *state.spec, state.photo->marks);
+    if (online) {
+      bytes = std::move(online->bytes);
+    } else {
+      bytes = std::unexpected(std::move(online.error()));
+    }
   } catch (const std::bad_alloc&) {
     bytes = std::unexpected(std::string("out of memory"));
   }
@@ -98,8 +96,8 @@ void save_sheet(AppState& state, Gui& gui, SheetFormat format, double time) {
   if (!path) return;
   Exported bytes;
   try {
-    bytes = exported(export_sheet(*state.photo->image, *state.spec, state.photo->marks, state.paper, state.copies,
-                                  format, tr(state.lang, TextKey::RulerHint)));
+    bytes = export_sheet(*state.photo->image, *state.spec, state.photo->marks, state.paper, state.copies, format,
+                         tr(state.lang, TextKey::RulerHint));
   } catch (const std::bad_alloc&) {
     bytes = std::unexpected(std::string("out of memory"));
   }
