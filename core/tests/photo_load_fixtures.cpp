@@ -65,7 +65,7 @@ Rgb pixel(const RgbImage& image, std::uint32_t x, std::uint32_t y) {
   return {p[0], p[1], p[2]};
 }
 
-Bytes jpeg(const RgbImage& image, JpegKind kind, int quality, bool progressive) {
+Bytes jpeg(const RgbImage& image, JpegKind kind, int quality, bool progressive, int restart_rows) {
   jpeg_compress_struct c{};
   jpeg_error_mgr errors{};
   c.err = jpeg_std_error(&errors);
@@ -82,6 +82,7 @@ Bytes jpeg(const RgbImage& image, JpegKind kind, int quality, bool progressive) 
   if (kind == JpegKind::Ycck) jpeg_set_colorspace(&c, JCS_YCCK);
   jpeg_set_quality(&c, quality, TRUE);
   if (progressive) jpeg_simple_progression(&c);
+  c.restart_in_rows = restart_rows;
   jpeg_start_compress(&c, TRUE);
   std::vector<std::uint8_t> row(std::size_t{image.width} * static_cast<std::size_t>(components));
   while (c.next_scanline < c.image_height) {

@@ -23,7 +23,9 @@ Rgb pixel(const RgbImage& image, std::uint32_t x, std::uint32_t y);
 // JPEG of an RGB image; grey takes the red channel as the grey value. CMYK and YCCK files carry
 // Adobe's marker and its inverted samples, made here from the RGB colours with no black ink.
 enum class JpegKind { Rgb, Grey, Cmyk, Ycck };
-Bytes jpeg(const RgbImage& image, JpegKind kind = JpegKind::Rgb, int quality = 95, bool progressive = false);
+// restart_rows puts a restart marker after every so many rows of blocks.
+Bytes jpeg(const RgbImage& image, JpegKind kind = JpegKind::Rgb, int quality = 95, bool progressive = false,
+           int restart_rows = 0);
 
 // PNG from samples in PNG's own layout (16-bit samples in host order), optional palette.
 struct PngSpec {

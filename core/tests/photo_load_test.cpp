@@ -15,6 +15,8 @@
 namespace tavimoro {
 namespace {
 
+constexpr std::uint8_t SOF0[] = {0xFF, 0xC0};
+
 using namespace fixtures;
 
 constexpr std::uint32_t W = 240;
@@ -309,6 +311,39 @@ void put_be16(Bytes& bytes, std::size_t at, std::uint16_t value) {
   bytes[at + 1] = static_cast<std::uint8_t>(value);
 }
 
+// A frame header that claims a smaller picture than the coded data holds leaves that data over before
+// each restart marker; libjpeg only warns and hands back a scrambled picture. Stray bytes between
+// segments and after the picture do not touch it.
+TEST(LoadPhoto, JpegWithCodedDataLeftOverBeforeARestartMarkerIsUnreadable) {
+  // The sizes of a camera file that showed the fault; detail everywhere, so every block holds data.
+  RgbImage photo(910, 1137);
+  std::uint32_t seed = 3;
+  for (std::uint8_t& v : photo.pixels) {
+    seed = seed * 1664525u + 1013904223u;
+    v = static_cast<std::uint8_t>(seed >> 24);
+  }
+  const Bytes whole = jpeg(photo, JpegKind::Rgb, 90, false, 1);
+  ASSERT_TRUE(load_photo(whole));
+  const auto sof = std::search(whole.begin(), whole.end(), std::begin(SOF0), std::end(SOF0));
+  ASSERT_NE(sof, whole.end());
+  Bytes lying = whole;
+  const auto at = static_cast<std::size_t>(sof - whole.begin());
+  put_be16(lying, at + 5, 600);  // height
+  put_be16(lying, at + 7, 800);  // width
+  const auto refused = load_photo(lying);
+  ASSERT_FALSE(refused);
+  EXPECT_NE(error_text(refused).find("extraneous bytes before marker 0xd"), std::string::npos) << error_text(refused);
+
+  // Padding between two segments (before the frame header) and after the end marker.
+  Bytes padded(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(at));
+  padded.insert(padded.end(), 37, 0x00);
+  padded.insert(padded.end(), whole.begin() + static_cast<std::ptrdiff_t>(at), whole.end());
+  padded.insert(padded.end(), 512, 0x00);
+  const auto loaded = load_photo(padded);
+  ASSERT_TRUE(loaded) << error_text(loaded);
+  EXPECT_EQ(loaded->image.pixels, load_photo(whole)->image.pixels);
+}
+
 void put_le32(Bytes& bytes, std::size_t at, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
 }
@@ -591,6 +626,33 @@ TEST(LoadPhoto, TakesTheCaptureDateFromTheExifDateFields) {
     ASSERT_TRUE(result) << c.name << ": " << error_text(result);
     EXPECT_EQ(result->capture_date, "2024-03-15") << c.name;
   }
+}
+
+TEST(PeekPhotoSize, ReadsTheStoredSizeOfEveryFormatWithoutDecoding) {
+  const RgbImage image = quadrants(321, 234, COLOURS);
+  std::vector<Rgb> palette;
+  const GifFrame frame = gif_frame_of(image, palette);
+  const struct {
+    const char* name;
+    Bytes bytes;
+  } cases[] = {
+      {"jpeg", jpeg(image)},          {"png", png_rgb(image)},         {"gif", gif(321, 234, palette, {frame})},
+      {"webp", webp_lossy(image)},    {"tiff", tiff_rgb(image, 6)},    {"bmp", bmp(image)},
+      {"bmp top down", bmp(image, 32, true)},
+  };
+  for (const auto& c : cases) {
+    const auto size = peek_photo_size(c.bytes);
+    ASSERT_TRUE(size) << c.name;
+    EXPECT_EQ(size->width, 321u) << c.name;  // stored, not turned by the orientation
+    EXPECT_EQ(size->height, 234u) << c.name;
+  }
+  EXPECT_FALSE(peek_photo_size(Bytes{}));
+  EXPECT_FALSE(peek_photo_size(as_bytes(std::vector<char>{'n', 'o', 't', ' ', 'a', ' ', 'p', 'h', 'o', 't', 'o'})));
+
+  // What a load holds: the decoded image and, for a photo past the cap, the capped copy beside it.
+  EXPECT_EQ(load_memory({1000, 1000}), 6'000'000u);
+  EXPECT_EQ(load_memory({18000, 18000}), 972'000'000u + 120'000'000u);
+  EXPECT_EQ(load_memory({100'000, 100'000}), DECODE_MAX_ALLOC + 120'000'000u);
 }
 
 }  // namespace

@@ -20,6 +20,11 @@ inline constexpr float MAX_PHOTO_MEGAPIXELS = 40.0f;
 // The most a decoder may allocate for one image; width and height themselves are not limited.
 inline constexpr std::size_t DECODE_MAX_ALLOC = 1'073'741'824;
 
+struct PhotoSize {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
 struct LoadedPhoto {
   RgbImage image;                           // upright, both sides at least MIN_PHOTO_SIDE
   std::optional<std::string> capture_date;  // YYYY-MM-DD from the EXIF block, when usable
@@ -43,5 +48,14 @@ struct LoadError {
 // other format, HEIF among them, is Unreadable. Animations and multi-page files give their first
 // image. EXIF trouble never fails a load: it only leaves the photo unrotated or undated.
 std::expected<LoadedPhoto, LoadError> load_photo(std::span<const std::uint8_t> bytes);
+
+// The stored size the file's header gives, read without decoding (for GIF and WebP the canvas), so
+// that a caller can tell what a load will hold before it starts one. Nothing for a format that does
+// not decode or a header that cannot be read; a load may still fail where this succeeds.
+std::optional<PhotoSize> peek_photo_size(std::span<const std::uint8_t> bytes);
+
+// The most memory a load of a photo of that stored size holds at once: the decoder's 8-bit RGB image,
+// within the decoders' limit, and a capped copy beside it.
+std::uint64_t load_memory(PhotoSize size);
 
 }  // namespace tavimoro

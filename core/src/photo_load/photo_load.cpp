@@ -2,6 +2,7 @@
 #include "tavimoro/numeric.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -12,6 +13,7 @@
 
 #include "photo_load/decode/decode.h"
 #include "photo_load/exif.h"
+#include <webp/decode.h>
 #include "tavimoro/resize.h"
 
 namespace tavimoro {
@@ -170,7 +172,50 @@ Result load(std::span<const std::uint8_t> bytes) {
   return LoadedPhoto{std::move(image), std::move(exif.capture_date)};
 }
 
+std::uint32_t be32(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return std::uint32_t{bytes[at]} << 24 | std::uint32_t{bytes[at + 1]} << 16 | std::uint32_t{bytes[at + 2]} << 8 |
+         bytes[at + 3];
+}
+
+std::uint32_t le16(std::span<const std::uint8_t> bytes, std::size_t at) { return bytes[at] | bytes[at + 1] << 8; }
+
 }  // namespace
+
+std::optional<PhotoSize> peek_photo_size(std::span<const std::uint8_t> bytes) {
+  switch (recognise(bytes)) {
+    case Format::Jpeg: return decode::jpeg_size(bytes);
+    case Format::Tiff: return decode::tiff_size(bytes);
+    case Format::Png:  // the IHDR chunk comes first
+      if (bytes.size() < 24 || !starts_with(bytes, 12, "IHDR")) return std::nullopt;
+      return PhotoSize{be32(bytes, 16), be32(bytes, 20)};
+    case Format::Gif:  // the logical screen
+      if (bytes.size() < 10) return std::nullopt;
+      return PhotoSize{le16(bytes, 6), le16(bytes, 8)};
+    case Format::Webp: {
+      int width = 0, height = 0;
+      if (!WebPGetInfo(bytes.data(), bytes.size(), &width, &height)) return std::nullopt;
+      return PhotoSize{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
+    }
+    case Format::Bmp: {
+      if (bytes.size() < 26) return std::nullopt;
+      const bool core_header = le16(bytes, 14) == 12;
+      if (core_header) return PhotoSize{le16(bytes, 18), le16(bytes, 20)};
+      const auto width = static_cast<std::int32_t>(le16(bytes, 18) | le16(bytes, 20) << 16);
+      const auto height = static_cast<std::int32_t>(le16(bytes, 22) | le16(bytes, 24) << 16);
+      if (width <= 0) return std::nullopt;
+      return PhotoSize{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(std::llabs(std::int64_t{height}))};
+    }
+    case Format::Heif:
+    case Format::Unknown: break;
+  }
+  return std::nullopt;
+}
+
+std::uint64_t load_memory(PhotoSize size) {
+  const std::uint64_t decoded = std::min<std::uint64_t>(decode::rgb_bytes(size.width, size.height), DECODE_MAX_ALLOC);
+  const auto capped = static_cast<std::uint64_t>(MAX_PHOTO_MEGAPIXELS * 1e6f) * 3;
+  return decoded + std::min(decoded, capped);
+}
 
 std::string LoadError::text() const {
   if (const auto* small = std::get_if<TooSmall>(&kind))

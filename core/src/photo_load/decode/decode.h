@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -28,6 +29,10 @@ Decoded decode_gif(std::span<const std::uint8_t> bytes);
 Decoded decode_webp(std::span<const std::uint8_t> bytes);
 Decoded decode_tiff(std::span<const std::uint8_t> bytes);
 Decoded decode_bmp(std::span<const std::uint8_t> bytes);
+
+// The stored size from the header alone, for the formats whose header needs their library to read.
+std::optional<PhotoSize> jpeg_size(std::span<const std::uint8_t> bytes);
+std::optional<PhotoSize> tiff_size(std::span<const std::uint8_t> bytes);
 
 // Every decoder works out what it will allocate from the header and refuses more than the limit.
 // Under a fuzzer's sanitizers one valid image of the full size takes minutes, so fuzzing builds

@@ -34,10 +34,18 @@ struct ErrorManager {
 
 // Warnings stay silent, except those that mean pixels are missing or wrong: for a file that stops
 // early or whose entropy data is damaged, libjpeg fills the rest of the picture with grey and
-// reports success. Stray bytes between segments and the like do not touch the picture.
+// reports success. Stray bytes between segments or after the picture, common in camera files, do
+// not touch it; stray bytes before a restart marker are coded data the frame has no room for, as
+// when the frame header lies about the size, and the picture is scrambled.
 void on_message(j_common_ptr info, int level) {
   if (level >= 0) return;
   switch (info->err->msg_code) {
+    case JWRN_EXTRANEOUS_DATA: {
+      const int marker = info->err->msg_parm.i[1];
+      if (marker >= 0xD0 && marker <= 0xD7) on_error(info);
+      ++info->err->num_warnings;
+      break;
+    }
     case JWRN_JPEG_EOF:
       if (reinterpret_cast<ErrorManager*>(info->err)->end_of_data_is_harmless) break;
       on_error(info);
@@ -114,8 +122,10 @@ bool read_pixels(Decompressor& d, std::uint8_t* out, JDIMENSION width, JDIMENSIO
       return false;
     }
   }
-  // No jpeg_finish_decompress: every row is there, and a single-scan file cut right after its
-  // picture data (only its end marker missing) is still a whole picture.
+  // Reading on to the end marker finds coded data the frame had no room for, which shows only there.
+  // A single-scan file cut right after its picture data (only its end marker missing) is still a
+  // whole picture: the warning for the missing end is harmless for it.
+  jpeg_finish_decompress(&d.info);
   return true;
 }
 
@@ -151,6 +161,12 @@ void cmyk_to_rgb(std::vector<std::uint8_t>& pixels, std::size_t count, bool inve
 }
 
 }  // namespace
+
+std::optional<PhotoSize> jpeg_size(std::span<const std::uint8_t> bytes) {
+  Decompressor d;
+  if (!read_header(d, bytes)) return std::nullopt;
+  return PhotoSize{d.info.output_width, d.info.output_height};
+}
 
 Decoded decode_jpeg(std::span<const std::uint8_t> bytes) {
   Decompressor d;

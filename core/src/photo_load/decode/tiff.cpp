@@ -250,6 +250,18 @@ Decoded read_rgba(TIFF* tiff, const Source& source, std::uint32_t width, std::ui
 
 }  // namespace
 
+std::optional<PhotoSize> tiff_size(std::span<const std::uint8_t> bytes) {
+  silence_libtiff();
+  Source source{bytes, 0, {}};
+  const std::unique_ptr<TIFF, TiffClose> tiff(TIFFClientOpen("photo", "r", &source, read_proc, write_proc, seek_proc,
+                                                             close_proc, size_proc, map_proc, unmap_proc));
+  if (!tiff) return std::nullopt;
+  std::uint32_t width = 0, height = 0;
+  TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height);
+  return PhotoSize{width, height};
+}
+
 Decoded decode_tiff(std::span<const std::uint8_t> bytes) {
   silence_libtiff();
   Source source{bytes, 0, {}};
