@@ -46,7 +46,7 @@ std::vector<CheckLine> check_lines(std::span<const CheckFinding> findings, Lang 
   if (all_good) lines.push_back({tr(lang, TextKey::LooksGood), Severity::Good, CheckIcon::Tick});
   for (const CheckFinding& finding : sorted) {
     if (finding.kind == FindingKind::FaceFound && !all_good) continue;
-    lines.push_back({tr(lang, finding_message(static_cast<int>(finding.kind))), finding.severity,
+    lines.push_back({tr(lang, finding_message(finding.kind)), finding.severity,
                      icon_for(finding.severity)});
   }
   return lines;
