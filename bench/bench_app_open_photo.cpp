@@ -9,7 +9,6 @@
 #include <csetjmp>
 #include <cstdlib>
 #include <fstream>
-#include <thread>
 #include <vector>
 
 #include "app/actions.h"
@@ -22,6 +21,7 @@
 #include "tavimoro/jpeg.h"
 #include "tavimoro/photo_load.h"
 #include "tavimoro/resize.h"
+#include "tavimoro/workers.h"
 
 namespace {
 
@@ -178,10 +178,16 @@ void BM_Piece(benchmark::State& state) {
       case 1: benchmark::DoNotOptimize(first_marks(loaded->image)); break;
       case 2: benchmark::DoNotOptimize(display_copy(loaded->image)); break;
       case 3: {
+        // As the photo worker does it: the copy and the face search side by side.
         RgbImage display;
-        std::jthread copier([&] { display = display_copy(loaded->image); });
-        benchmark::DoNotOptimize(first_marks(loaded->image));
-        copier.join();
+        Workers side_by_side(2);
+        side_by_side.run(2, [&](std::size_t task, unsigned) {
+          if (task == 0) {
+            display = display_copy(loaded->image);
+          } else {
+            benchmark::DoNotOptimize(first_marks(loaded->image));
+          }
+        });
         break;
       }
       case 4: {

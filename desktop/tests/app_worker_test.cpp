@@ -149,5 +149,17 @@ TEST(DisplayCopy, LongestSideAtMostSixteenHundredOtherwiseExact) {
   }
 }
 
+TEST(DisplayCopy, SameBytesWhateverTheNumberOfWorkers) {
+  RgbImage photo(2500, 1903);
+  for (std::size_t i = 0; i < photo.pixels.size(); ++i) photo.pixels[i] = static_cast<std::uint8_t>(i * 7 + i / 4099);
+  Workers one(1);
+  const RgbImage reference = display_copy(photo, one);
+  ASSERT_EQ(reference.width, 1600u);
+  for (unsigned count : {2u, 3u, 5u}) {
+    Workers workers(count);
+    EXPECT_EQ(display_copy(photo, workers).pixels, reference.pixels) << count << " workers";
+  }
+}
+
 }  // namespace
 }  // namespace tavimoro

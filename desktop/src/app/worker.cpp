@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstring>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "i18n/translations.h"
@@ -17,29 +16,16 @@
 #include "tavimoro/face.h"
 #include "tavimoro/resize.h"
 #include "tavimoro/text.h"
+#include "tavimoro/utf8.h"
+#include "tavimoro/workers.h"
 
 namespace tavimoro {
 namespace {
 
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
+// A few threads are enough: the copy is small next to the face search running beside it.
 constexpr unsigned DISPLAY_COPY_THREADS = 4;
+
+unsigned display_copy_threads() { return std::min(DISPLAY_COPY_THREADS, default_worker_count()); }
 
 std::string system_text(int error) { return std::error_code(error, std::generic_category()).message(); }
 
@@ -100,13 +86,22 @@ PhotoMessage open_and_decode(const std::filesystem::path& path, Lang lang, std::
   }
   bytes = {};  // the encoded file is not needed any more; the decoded photo is much larger
 
-  // The display copy needs only the photo, so it is made while the face is searched for.
+  // The display copy needs only the photo, so it is made while the face is searched for: two tasks
+  // side by side, each spreading its own work over threads of its own.
   RgbImage display;
-  std::jthread copier([&] { display = display_copy(loaded->image); });
-  const FaceResult faces = first_marks(loaded->image);
+  FaceResult faces;
+  Workers copy_workers(display_copy_threads());
+  Workers face_workers;
+  Workers side_by_side(2);
+  side_by_side.run(2, [&](std::size_t task, unsigned) {
+    if (task == 0) {
+      display = display_copy(loaded->image, copy_workers);
+    } else {
+      faces = first_marks(loaded->image, face_workers);
+    }
+  });
   log_info("photo " + std::to_string(loaded->image.width) + "x" + std::to_string(loaded->image.height) +
            ", faces found: " + std::to_string(faces.face_count));
-  copier.join();
   return PhotoMessage{PhotoReady{std::move(*loaded), std::move(display), std::move(stem), faces.marks,
                                  faces.face_count}};
 }
@@ -117,7 +112,7 @@ PhotoMessage open_and_decode(const std::filesystem::path& path, Lang lang, std::
 std::string valid_utf8(std::string_view bytes) {
   std::string text;
   text.reserve(bytes.size());
-  for (std::size_t pos = 0; pos < bytes.size();) append_utf8(text, next_code_point(bytes, pos));
+  for (std::size_t pos = 0; pos < bytes.size();) append_code_point(text, next_code_point(bytes, pos));
   return text;
 }
 
@@ -130,6 +125,11 @@ std::string photo_stem(const std::filesystem::path& path) {
 }
 
 RgbImage display_copy(const RgbImage& photo) {
+  Workers workers(display_copy_threads());
+  return display_copy(photo, workers);
+}
+
+RgbImage display_copy(const RgbImage& photo, Workers& workers) {
   const float f = std::min(static_cast<float>(DISPLAY_MAX_SIDE) / static_cast<float>(std::max(photo.width, photo.height)),
                            1.0f);
   if (f < 1.0f) {
@@ -137,16 +137,14 @@ RgbImage display_copy(const RgbImage& photo) {
     const auto height =
         std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::floor(f * static_cast<float>(photo.height))));
     if (std::uint64_t{width} * height != std::uint64_t{photo.width} * photo.height) {
-      // Bands of rows on a few threads; each band is exactly those rows of the whole resize.
+      // One band of rows per thread; each band is exactly those rows of the whole resize.
       RgbImage copy(width, height);
-      const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, DISPLAY_COPY_THREADS);
-      const std::uint32_t band = (height + threads - 1) / threads;
-      std::vector<std::jthread> helpers;
-      for (std::uint32_t first = band; first < height; first += band) {
-        helpers.emplace_back([&, first] { resize_triangle_rows(photo, width, height, first, band, copy.row(first)); });
-      }
-      resize_triangle_rows(photo, width, height, 0, band, copy.row(0));
-      helpers.clear();  // joins them before the copy is handed on
+      const std::uint32_t band = (height + workers.size() - 1) / workers.size();
+      const std::size_t bands = (height + band - 1) / band;
+      workers.run(bands, [&](std::size_t index, unsigned) {
+        const auto first = static_cast<std::uint32_t>(index) * band;
+        resize_triangle_rows(photo, width, height, first, std::min(band, height - first), copy.row(first));
+      });
       return copy;
     }
   }

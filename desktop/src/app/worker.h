@@ -13,6 +13,7 @@
 #include "tavimoro/geom.h"
 #include "tavimoro/image.h"
 #include "tavimoro/photo_load.h"
+#include "tavimoro/workers.h"
 
 namespace tavimoro {
 
@@ -53,7 +54,9 @@ std::string valid_utf8(std::string_view bytes);
 std::string photo_stem(const std::filesystem::path& path);
 
 // Longest side at most DISPLAY_MAX_SIDE, through the shared triangle filter; an exact copy otherwise.
+// The bytes are the same whatever the number of workers.
 RgbImage display_copy(const RgbImage& photo);
+RgbImage display_copy(const RgbImage& photo, Workers& workers);
 
 // The worker thread's body: its outputs are the message, one repaint request and log lines.
 void run_photo_job(PhotoJob job);
