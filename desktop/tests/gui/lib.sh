@@ -6,6 +6,7 @@
 #   gui_wait_pixel X Y RRGGBB [SECONDS]
 #   gui_click X Y, gui_drag X1 Y1 X2 Y2, gui_key KEY...
 #   gui_wait_log REGEX [SECONDS], gui_close_app (checks exit status 0 and the closing line), gui_fail TEXT
+#   gui_blobs RRGGBB TOLERANCE [X0 Y0 X1 Y1]   patches of a colour in the window, largest first (blobs.py)
 # Window coordinates are relative to the app window's top-left corner. Nothing here needs a window manager.
 # Variables: GUI_APP (path of tavimoro), GUI_WORK, GUI_ARTIFACTS, GUI_WINDOW, GUI_PID, GUI_LOG, DISPLAY.
 
@@ -61,6 +62,10 @@ gui_start_app() {
 }
 
 gui_shot() { import -window root "$GUI_ARTIFACTS/$1.png"; }
+
+# One line per patch of touching pixels of about that colour: LEFT TOP RIGHT BOTTOM PIXELS, window
+# coordinates, right and bottom exclusive; the search region likewise.
+gui_blobs() { import -window "$GUI_WINDOW" ppm:- | python3 "$GUI_LIB_DIR/blobs.py" "$@"; }
 
 gui_pixel() { python3 "$GUI_LIB_DIR/x11.py" pixel "$GUI_WINDOW" "$1" "$2"; }
 
