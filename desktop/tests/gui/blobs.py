@@ -76,8 +76,12 @@ def main():
         root = find(index)
         left, top, right, bottom, count = patches.get(root, (start, y, end, y + 1, 0))
         patches[root] = (min(left, start), min(top, y), max(right, end), max(bottom, y + 1), count + end - start)
-    for patch in sorted(patches.values(), key=lambda p: -p[4]):
-        print(*patch)
+    try:
+        for patch in sorted(patches.values(), key=lambda p: -p[4]):
+            print(*patch)
+        sys.stdout.flush()
+    except BrokenPipeError:  # a reader that wanted only the first lines
+        sys.stdout = None
 
 
 main()

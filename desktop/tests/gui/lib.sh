@@ -4,7 +4,7 @@
 #   gui_shot NAME             screenshot of the whole screen into the artefacts folder
 #   gui_pixel X Y             RRGGBB at window coordinates
 #   gui_wait_pixel X Y RRGGBB [SECONDS]
-#   gui_click X Y, gui_drag X1 Y1 X2 Y2, gui_key KEY...
+#   gui_move X Y, gui_click X Y, gui_drag X1 Y1 X2 Y2, gui_key KEY...
 #   gui_wait_log REGEX [SECONDS], gui_close_app (checks exit status 0 and the closing line), gui_fail TEXT
 #   gui_blobs RRGGBB TOLERANCE [X0 Y0 X1 Y1]   patches of a colour in the window, largest first (blobs.py)
 # Window coordinates are relative to the app window's top-left corner. Nothing here needs a window manager.
@@ -32,7 +32,7 @@ gui_begin() {
   GUI_ARTIFACTS=${GUI_ARTIFACTS_DIR:-$PWD/artifacts}/$name
   mkdir -p "$GUI_ARTIFACTS"
   trap gui_end EXIT
-  export NO_AT_BRIDGE=1 GDK_BACKEND=x11
+  export NO_AT_BRIDGE=1 GDK_BACKEND=x11 GSETTINGS_BACKEND=memory
   unset APPDATA WAYLAND_DISPLAY SDL_VIDEODRIVER DBUS_SESSION_BUS_ADDRESS
   # A sanitizer build: Mesa's compiled shaders, D-Bus and GTK keep allocations to the end of the process,
   # in frames that only the slow unwinder could name, and that unwinder on every allocation makes the
@@ -65,7 +65,7 @@ gui_shot() { import -window root "$GUI_ARTIFACTS/$1.png"; }
 
 # One line per patch of touching pixels of about that colour: LEFT TOP RIGHT BOTTOM PIXELS, window
 # coordinates, right and bottom exclusive; the search region likewise.
-gui_blobs() { import -window "$GUI_WINDOW" ppm:- | python3 "$GUI_LIB_DIR/blobs.py" "$@"; }
+gui_blobs() { import -window "$GUI_WINDOW" -depth 8 ppm:- | python3 "$GUI_LIB_DIR/blobs.py" "$@"; }
 
 gui_pixel() { python3 "$GUI_LIB_DIR/x11.py" pixel "$GUI_WINDOW" "$1" "$2"; }
 
@@ -87,9 +87,17 @@ gui_wait_log() {
   gui_fail "the log never matched: $pattern"
 }
 
+# `xdotool mousemove` warps the pointer, which makes no raw motion event, and SDL reads the pointer's
+# place again only after one: a nudge through XTEST makes it.
+gui_move() {
+  xdotool mousemove --window "$GUI_WINDOW" "$1" "$2"
+  xdotool mousemove_relative -- 1 0
+  xdotool mousemove_relative -- -1 0
+}
+
 # The toolkit needs to see the pointer arrive before a press counts.
 gui_click() {
-  xdotool mousemove --window "$GUI_WINDOW" "$1" "$2"
+  gui_move "$1" "$2"
   sleep 0.15
   xdotool mousedown 1
   sleep 0.1
@@ -97,14 +105,16 @@ gui_click() {
   sleep 0.15
 }
 
+# The steps are relative XTEST moves: while a button is held SDL sees nothing of a warp.
 gui_drag() {
-  local x1=$1 y1=$2 x2=$3 y2=$4 i steps=8
-  xdotool mousemove --window "$GUI_WINDOW" "$x1" "$y1"
+  local x1=$1 y1=$2 x2=$3 y2=$4 i steps=8 x y
+  gui_move "$x1" "$y1"
   sleep 0.15
   xdotool mousedown 1
   sleep 0.1
   for i in $(seq $steps); do
-    xdotool mousemove --window "$GUI_WINDOW" $((x1 + (x2 - x1) * i / steps)) $((y1 + (y2 - y1) * i / steps))
+    x=$((x1 + (x2 - x1) * i / steps)) y=$((y1 + (y2 - y1) * i / steps))
+    xdotool mousemove_relative -- $((x - x1 - (x2 - x1) * (i - 1) / steps)) $((y - y1 - (y2 - y1) * (i - 1) / steps))
     sleep 0.05
   done
   sleep 0.1
