@@ -24,9 +24,9 @@ count() { grep -Ec "$1" "$GUI_LOG" || true; }
 # 1. Command line: splash (no header strip: the top rows are the window background), then the header
 # with the spinner card, then the editor once the photo is in.
 gui_start_app "$big"
-gui_wait_pixel 40 10 F3F7FF 10
+gui_wait_pixel 6 6 F3F7FF 10
 gui_shot 1-splash
-gui_wait_pixel 40 10 FFFFFF 10
+gui_wait_pixel 6 6 FFFFFF 10
 [[ $(count 'faces found') == 0 ]] || gui_fail "the photo was in before the finding state could be seen"
 gui_shot 2-finding
 gui_wait_log 'INFO  photo [0-9]+x[0-9]+, faces found: 1$' 60
@@ -69,7 +69,7 @@ drag() {  # drag FILE SHOT: from the drag source at the top-left to the middle o
   done
   sleep 0.5
   local header
-  header=$(gui_pixel 40 10)
+  header=$(gui_pixel 6 6)
   gui_shot "$2"
   xdotool mouseup 1
   sleep 0.5
@@ -85,7 +85,7 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 (($(count 'opening a photo') == 2 && $(count 'faces found') == 2)) || gui_fail "the dropped photo was not opened"
-gui_wait_pixel 40 10 FFFFFF 10
+gui_wait_pixel 6 6 FFFFFF 10
 
 # 4. A dropped text file: the not-a-photo toast in the error colour, 40 px above the bottom.
 drag "$GUI_WORK/notes.txt" 6-drop-text
