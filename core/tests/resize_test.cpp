@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <utility>
 #include <vector>
 
@@ -101,6 +104,86 @@ TEST(ResizeTriangle, BandsOfRowsEqualTheWholeResize) {
     }
     EXPECT_EQ(banded, whole.pixels) << width << "x" << height;
   }
+}
+
+// The windowed sinc sinc(x) sinc(x / 3) for |x| < 3, worked out in doubles.
+double lanczos3_reference(double x) {
+  if (x == 0) return 1;
+  if (std::fabs(x) >= 3) return 0;
+  const double pi_x = std::numbers::pi * x;
+  return std::sin(pi_x) / pi_x * std::sin(pi_x / 3) / (pi_x / 3);
+}
+
+// One row of grey pixels resampled by the kernel stretched by the ratio when shrinking, taps cut at
+// the edges and the weights normalised over those that remain.
+std::vector<double> lanczos3_row(const std::vector<double>& row, std::size_t target) {
+  const double ratio = static_cast<double>(row.size()) / static_cast<double>(target);
+  const double stretch = std::max(ratio, 1.0);
+  std::vector<double> out;
+  for (std::size_t i = 0; i < target; ++i) {
+    const double centre = (static_cast<double>(i) + 0.5) * ratio;
+    double sum = 0;
+    double weights = 0;
+    for (std::size_t j = 0; j < row.size(); ++j) {
+      const double w = lanczos3_reference((static_cast<double>(j) + 0.5 - centre) / stretch);
+      sum += w * row[j];
+      weights += w;
+    }
+    out.push_back(sum / weights);
+  }
+  return out;
+}
+
+RgbImage grey_rgb(std::uint32_t w, std::uint32_t h, const std::vector<std::uint8_t>& values) {
+  RgbImage image(w, h);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    for (std::size_t c = 0; c < 3; ++c) image.pixels[i * 3 + c] = values[i];
+  }
+  return image;
+}
+
+TEST(ResizeLanczos3, SameSizeIsAnExactCopyAndAConstantStaysConstant) {
+  for (const auto& [w, h] : {std::pair{1u, 1u}, std::pair{7u, 3u}, std::pair{64u, 48u}}) {
+    const RgbImage source = noise(w, h);
+    EXPECT_EQ(resize_lanczos3(source, w, h).pixels, source.pixels) << w << "x" << h;
+  }
+  for (const std::uint8_t value : {std::uint8_t{0}, std::uint8_t{137}, std::uint8_t{255}}) {
+    const RgbImage source = grey_rgb(40, 30, std::vector<std::uint8_t>(1200, value));
+    for (const auto& [tw, th] : {std::pair{13u, 11u}, std::pair{97u, 71u}, std::pair{1u, 1u}}) {
+      const RgbImage result = resize_lanczos3(source, tw, th);
+      for (const std::uint8_t v : result.pixels) ASSERT_EQ(v, value) << tw << "x" << th;
+    }
+  }
+}
+
+// Shrinking and enlarging a row with a sharp edge and some texture, against the same sums in doubles:
+// the negative lobes show as an undershoot before the edge and an overshoot after it, clamped to bytes.
+TEST(ResizeLanczos3, FollowsTheWindowedSincAndClampsItsRinging) {
+  const std::vector<std::uint8_t> row = {20, 20, 20, 20, 20, 20, 230, 230, 230, 230, 90, 160, 40, 200, 10, 250,
+                                         0,  0,  0,  0,  255, 255, 255, 255};
+  const std::vector<double> values(row.begin(), row.end());
+  bool rang = false;
+  for (const std::size_t target : {std::size_t{7}, std::size_t{16}, std::size_t{37}, std::size_t{96}}) {
+    const std::vector<double> expected = lanczos3_row(values, target);
+    for (const bool vertical : {false, true}) {
+      const auto width = static_cast<std::uint32_t>(vertical ? 1 : row.size());
+      const auto height = static_cast<std::uint32_t>(vertical ? row.size() : 1);
+      const RgbImage result = resize_lanczos3(grey_rgb(width, height, row), vertical ? 1 : static_cast<std::uint32_t>(target),
+                                              vertical ? static_cast<std::uint32_t>(target) : 1);
+      ASSERT_EQ(result.pixels.size(), target * 3);
+      for (std::size_t i = 0; i < target; ++i) {
+        const double clamped = std::clamp(expected[i], 0.0, 255.0);
+        EXPECT_NEAR(result.pixels[i * 3], clamped, 0.51) << target << (vertical ? " rows, at " : " columns, at ") << i;
+        EXPECT_EQ(result.pixels[i * 3 + 1], result.pixels[i * 3]);
+        EXPECT_EQ(result.pixels[i * 3 + 2], result.pixels[i * 3]);
+      }
+    }
+    for (const double v : expected) rang = rang || v < -1 || v > 256;
+  }
+  EXPECT_TRUE(rang) << "the row is meant to make the kernel ring past the byte range";
+  // Enlarging the flat start before the edge dips below its level: a triangle filter never would.
+  const RgbImage enlarged = resize_lanczos3(grey_rgb(static_cast<std::uint32_t>(row.size()), 1, row), 96, 1);
+  EXPECT_LT(*std::min_element(enlarged.pixels.begin(), enlarged.pixels.begin() + 24 * 3), 20);
 }
 
 }  // namespace
