@@ -1,12 +1,13 @@
-// Writes the fuzzer's seed files: a tiny file of every format and layout the loader reads. Run by
-// hand when the decoders learn something new, with TAVIMORO_SEED_DIR=fuzz/seeds/load_photo and
-// test_photo_load --gtest_also_run_disabled_tests --gtest_filter='FuzzSeeds.*'
-#include <gtest/gtest.h>
-
-#include <cstdlib>
+// Writes the fuzzer's seed files: a tiny file of every format and layout the loader reads, made by the
+// same fixture code as the loader's tests. Run by hand when the decoders learn something new:
+//   build/bin/make_fuzz_seeds fuzz/seeds/load_photo
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 #include "photo_load_fixtures.h"
 
@@ -15,14 +16,16 @@ namespace {
 
 using namespace fixtures;
 
-TEST(FuzzSeeds, DISABLED_WritesOneSmallFileOfEachKind) {
-  const char* dir = std::getenv("TAVIMORO_SEED_DIR");
-  if (dir == nullptr) GTEST_SKIP() << "TAVIMORO_SEED_DIR names the folder to write the seeds to";
-  const std::filesystem::path folder(dir);
-  std::filesystem::create_directories(folder);
+bool write_seeds(const std::filesystem::path& folder) {
+  bool ok = true;
   const auto write = [&](const std::string& name, const Bytes& bytes) {
     std::ofstream out(folder / name, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+      std::fprintf(stderr, "make_fuzz_seeds: could not write %s: %s\n", (folder / name).c_str(), std::strerror(errno));
+      ok = false;
+    }
   };
 
   // Below the size gate the decoders still run in full; the few 200-pixel files reach the
@@ -100,7 +103,23 @@ TEST(FuzzSeeds, DISABLED_WritesOneSmallFileOfEachKind) {
   write("32-bit-top-down.bmp", bmp(tiny, 32, true));
   write("8-bit.bmp", bmp(tiny, 8));
   write("heic-header.heic", {0, 0, 0, 0x18, 'f', 't', 'y', 'p', 'h', 'e', 'i', 'c', 0, 0, 0, 0, 'm', 'i', 'f', '1'});
+  return ok;
 }
 
 }  // namespace
 }  // namespace tavimoro
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fputs("usage: make_fuzz_seeds FOLDER\n", stderr);
+    return 2;
+  }
+  const std::filesystem::path folder(argv[1]);
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) {
+    std::fprintf(stderr, "make_fuzz_seeds: could not create %s: %s\n", argv[1], error.message().c_str());
+    return 1;
+  }
+  return tavimoro::write_seeds(folder) ? 0 : 1;
+}
