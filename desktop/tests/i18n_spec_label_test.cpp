@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <string_view>
-#include <vector>
 
 #include "i18n/translations.h"
 #include "tavimoro/specs.h"
@@ -9,54 +8,39 @@
 namespace tavimoro {
 namespace {
 
-std::vector<std::string> labels(Lang lang) {
-  std::vector<std::string> out;
-  for (const PhotoSpec& spec : all_specs()) out.push_back(spec_label(lang, spec));
-  return out;
-}
-
 TEST(SpecLabel, EnglishKeepsTheTableLabel) {
   for (const PhotoSpec& spec : all_specs()) EXPECT_EQ(spec_label(Lang::En, spec), spec.label);
 }
 
-TEST(SpecLabel, GermanInTableOrder) {
-  EXPECT_EQ(labels(Lang::De), (std::vector<std::string>{
-                                  "Reisepass USA (2 × 2 in)",
-                                  "Visum USA (2 × 2 in)",
-                                  "Reisepass Kanada (50 × 70 mm)",
-                                  "Reisepass Vereinigtes Königreich (35 × 45 mm)",
-                                  "EU / Schengen (35 × 45 mm)",
-                                  "Reisepass Australien (35 × 45 mm)",
-                                  "Reisepass Japan (35 × 45 mm)",
-                                  "Visum China (33 × 48 mm)",
-                                  "Anderes Ausweisfoto (35 × 45 mm)",
-                                  "Anderes Ausweisfoto (2 × 2 in)",
-                              }));
-}
-
-// The Portuguese column borrows the Spanish country forms except for us and ca.
-TEST(SpecLabel, PortugueseInTableOrder) {
-  EXPECT_EQ(labels(Lang::Pt), (std::vector<std::string>{
-                                  "Passaporte EUA (2 × 2 in)",
-                                  "Visto EUA (2 × 2 in)",
-                                  "Passaporte Canadá (50 × 70 mm)",
-                                  "Passaporte Reino Unido (35 × 45 mm)",
-                                  "UE / Schengen (35 × 45 mm)",
-                                  "Passaporte Australia (35 × 45 mm)",
-                                  "Passaporte Japón (35 × 45 mm)",
-                                  "Visto China (33 × 48 mm)",
-                                  "Outra foto de documento (35 × 45 mm)",
-                                  "Outra foto de documento (2 × 2 in)",
-                              }));
-}
-
-TEST(SpecLabel, SpanishAndFrenchCapitaliseTheKindWord) {
+// Each language's label for each document; Portuguese borrows the Spanish country forms except for us
+// and ca, and Spanish and French capitalise the kind word.
+TEST(SpecLabel, EachLanguageNamesTheKindAndTheCountry) {
   struct Case {
     Lang lang;
     std::string_view id;
     std::string_view label;
   };
   const Case cases[] = {
+      {Lang::De, "us-passport", "Reisepass USA (2 × 2 in)"},
+      {Lang::De, "us-visa", "Visum USA (2 × 2 in)"},
+      {Lang::De, "ca-passport", "Reisepass Kanada (50 × 70 mm)"},
+      {Lang::De, "uk-passport", "Reisepass Vereinigtes Königreich (35 × 45 mm)"},
+      {Lang::De, "eu-schengen", "EU / Schengen (35 × 45 mm)"},
+      {Lang::De, "au-passport", "Reisepass Australien (35 × 45 mm)"},
+      {Lang::De, "jp-passport", "Reisepass Japan (35 × 45 mm)"},
+      {Lang::De, "cn-visa", "Visum China (33 × 48 mm)"},
+      {Lang::De, "id-35x45", "Anderes Ausweisfoto (35 × 45 mm)"},
+      {Lang::De, "id-2x2", "Anderes Ausweisfoto (2 × 2 in)"},
+      {Lang::Pt, "us-passport", "Passaporte EUA (2 × 2 in)"},
+      {Lang::Pt, "us-visa", "Visto EUA (2 × 2 in)"},
+      {Lang::Pt, "ca-passport", "Passaporte Canadá (50 × 70 mm)"},
+      {Lang::Pt, "uk-passport", "Passaporte Reino Unido (35 × 45 mm)"},
+      {Lang::Pt, "eu-schengen", "UE / Schengen (35 × 45 mm)"},
+      {Lang::Pt, "au-passport", "Passaporte Australia (35 × 45 mm)"},
+      {Lang::Pt, "jp-passport", "Passaporte Japón (35 × 45 mm)"},
+      {Lang::Pt, "cn-visa", "Visto China (33 × 48 mm)"},
+      {Lang::Pt, "id-35x45", "Outra foto de documento (35 × 45 mm)"},
+      {Lang::Pt, "id-2x2", "Outra foto de documento (2 × 2 in)"},
       {Lang::Es, "us-passport", "Pasaporte EE. UU. (2 × 2 in)"},
       {Lang::Es, "cn-visa", "Visado China (33 × 48 mm)"},
       {Lang::Es, "eu-schengen", "UE / Schengen (35 × 45 mm)"},
@@ -69,7 +53,7 @@ TEST(SpecLabel, SpanishAndFrenchCapitaliseTheKindWord) {
   for (const Case& c : cases) {
     const PhotoSpec* spec = spec_by_id(c.id);
     ASSERT_NE(spec, nullptr) << c.id;
-    EXPECT_EQ(spec_label(c.lang, *spec), c.label);
+    EXPECT_EQ(spec_label(c.lang, *spec), c.label) << c.id;
   }
 }
 
