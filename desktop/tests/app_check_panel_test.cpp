@@ -137,7 +137,7 @@ TEST(CheckPanel, OnlyTheHeadingWithoutAList) {
   ImGui::End();
   ImGui::Render();
   const ScreenText screen;
-  EXPECT_TRUE(screen.find("Photo check"));
+  EXPECT_TRUE(screen.find(tr(Lang::En, TextKey::PhotoCheck)));
   EXPECT_FALSE(screen.find(tr(Lang::En, TextKey::LooksGood)));
 }
 
@@ -149,7 +149,7 @@ TEST(NotesCard, TheRulesLinkOpensTheSpecsAddress) {
   const ScreenText screen;
   const auto edits = screen.find(tr(Lang::En, TextKey::DisclaimerNoEdits));
   const auto promise = screen.find(tr(Lang::En, TextKey::DisclaimerNoPromise));
-  const auto link = screen.find("Official photo rules");
+  const auto link = screen.find(tr(Lang::En, TextKey::OfficialRules));
   ASSERT_TRUE(edits && promise && link);
   EXPECT_LT(edits->rect.max.y, promise->rect.min.y);
   EXPECT_LT(promise->rect.max.y, link->rect.min.y);
@@ -167,7 +167,7 @@ TEST(NotesCard, NoLinkForSpecsWithoutRules) {
     editor.frame();
     const ScreenText screen;
     EXPECT_TRUE(screen.find(tr(Lang::En, TextKey::DisclaimerNoPromise))) << id;
-    EXPECT_FALSE(screen.find("Official photo rules")) << id;
+    EXPECT_FALSE(screen.find(tr(Lang::En, TextKey::OfficialRules))) << id;
   }
 }
 

@@ -48,8 +48,8 @@ TEST(EditorLayout, ColumnsAndCardsSitWhereTheWindowLeavesRoom) {
   editor.frame();
   const ScreenText screen;
   // The central area is 1240 - 2 * 14 wide: right column 509.04, left column 686.96, 8 px apart.
-  const auto finished = screen.find("Finished photo");
-  const auto yours = screen.find("Your photo");
+  const auto finished = screen.find(tr(Lang::En, TextKey::FinishedPhotoTitle));
+  const auto yours = screen.find(tr(Lang::En, TextKey::YourPhoto));
   ASSERT_TRUE(finished && yours);
   EXPECT_NEAR(yours->rect.min.x, 14 + 16, 2);
   EXPECT_NEAR(finished->rect.min.x, 14 + 686.96f + 8 + 16, 2);
@@ -58,7 +58,7 @@ TEST(EditorLayout, ColumnsAndCardsSitWhereTheWindowLeavesRoom) {
   EXPECT_NEAR(area.width(), 686.96f - 32, 1);
   EXPECT_NEAR(area.height(), area.width() * 0.75f, 0.01f);
   const float k = area.width() / 1600 * 0.4f;
-  const auto top_label = screen.find("Top of head");
+  const auto top_label = screen.find(tr(Lang::En, TextKey::TopOfHead));
   ASSERT_TRUE(top_label);
   // The label box starts 6 px after the cross line's right end, its text 6 px further in.
   const float half = std::max(0.42f * 1000 * k, 30.0f);
@@ -76,8 +76,8 @@ TEST(EditorLayout, HandlesAndLabelsInTheirColours) {
   editor.open(300, 240, {{150, 60}, {150, 170}});
   editor.frame();
   const ScreenText screen;
-  const auto top = screen.find("Top of head");
-  const auto chin = screen.find("Chin");
+  const auto top = screen.find(tr(Lang::En, TextKey::TopOfHead));
+  const auto chin = screen.find(tr(Lang::En, TextKey::ChinLabel));
   ASSERT_TRUE(top && chin);
   EXPECT_EQ(top->colour, testing::rgb(47, 111, 214));
   EXPECT_EQ(chin->colour, testing::rgb(31, 157, 107));
@@ -129,20 +129,20 @@ TEST(EditorLayout, FindMyFaceAgainAndUseADifferentPhoto) {
   editor.open(300, 240, first);
   editor.state.photo->marks = {{120, 30}, {160, 200}};
   editor.frame();
-  const auto again = ScreenText().find("Find my face again");
+  const auto again = ScreenText().find(tr(Lang::En, TextKey::FindFaceAgain));
   ASSERT_TRUE(again);
   editor.click(again->rect.centre());
   EXPECT_EQ(render_key(*editor.state.spec, editor.state.photo->marks), render_key(*editor.state.spec, first));
   editor.frame();
   EXPECT_EQ(editor.state.finished->key, render_key(*editor.state.spec, first)) << "rendered again for the old marks";
 
-  const auto different = ScreenText().find("Use a different photo");
+  const auto different = ScreenText().find(tr(Lang::En, TextKey::UseDifferentPhoto));
   ASSERT_TRUE(different);
   editor.click(different->rect.centre());
   EXPECT_FALSE(editor.state.photo);
   EXPECT_FALSE(editor.state.finished);
   editor.frame();
-  EXPECT_TRUE(ScreenText().find("Open a photo…")) << "the start screen is back";
+  EXPECT_TRUE(ScreenText().find(tr(Lang::En, TextKey::OpenPhoto))) << "the start screen is back";
 }
 
 TEST(EditorLayout, TheButtonsMoveBelowTheHeadingWhenTheColumnIsNarrow) {
@@ -163,7 +163,7 @@ TEST(EditorLayout, TheButtonsMoveBelowTheHeadingWhenTheColumnIsNarrow) {
   wide.open(300, 240, {{150, 60}, {150, 170}});
   wide.frame();
   const ScreenText one_row;
-  EXPECT_NEAR(one_row.find("Find my face again")->rect.centre().y, one_row.find("Your photo")->rect.centre().y, 3);
+  EXPECT_NEAR(one_row.find(tr(Lang::En, TextKey::FindFaceAgain))->rect.centre().y, one_row.find(tr(Lang::En, TextKey::YourPhoto))->rect.centre().y, 3);
 }
 
 TEST(FinishedCard, SizeGuidesOfUsPassport) {
@@ -217,7 +217,7 @@ TEST(FinishedCard, ShowSizeGuidesTogglesTheGuides) {
   const ImU32 eye = premultiplied(125, 75, 13, 160);
   EXPECT_GT(count_colour(band), 0);
   EXPECT_GT(count_colour(eye), 0);
-  const auto box = ScreenText().find("Show size guides");
+  const auto box = ScreenText().find(tr(Lang::En, TextKey::ShowGuides));
   ASSERT_TRUE(box);
   editor.click(box->rect.centre());
   EXPECT_FALSE(editor.state.show_guides);

@@ -203,7 +203,7 @@ TEST_F(Saving, ASecondSaveReplacesTheToastAndStartsItsTimeAgain) {
   save(out_ / "second.pdf", SheetFormat::Pdf, 11);
   expect_toast("Saved: second.pdf", true, 11);
   save(headless_.scratch() / "missing" / "third.jpg", std::nullopt, 12);
-  expect_toast("Couldn't save the file. Try another folder.", false, 12);
+  expect_toast(std::string(tr(Lang::En, TextKey::SaveFailed)), false, 12);
   const double until = state_.status->expires_at;
   EXPECT_TRUE(keep_status(state_, until));
   EXPECT_FALSE(keep_status(state_, until + 0.01));
@@ -224,7 +224,7 @@ TEST_F(Saving, AFolderThatCannotTakeTheFileGetsTheFailureToastAndTheSystemsText)
     SCOPED_TRACE(c.target.string());
     state_.status.reset();
     save(c.target, std::nullopt, 20);
-    expect_toast("Couldn't save the file. Try another folder.", false, 20);
+    expect_toast(std::string(tr(Lang::En, TextKey::SaveFailed)), false, 20);
     // The folder is remembered all the same: the user chose it.
     EXPECT_EQ(state_.settings.last_dir, c.target.parent_path());
     EXPECT_NE(log().find("Z ERROR " + std::string(c.error)), std::string::npos) << log();
