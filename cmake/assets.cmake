@@ -29,6 +29,8 @@ endif()
 # embed_binary(FILE OUT_CPP HEADER NAMESPACE NAME): writes OUT_CPP defining
 # std::span<const std::uint8_t> NAMESPACE::NAME() over the bytes of FILE; rewritten only when FILE changes.
 function(embed_binary file out header namespace name)
+  # Every configure step, also when nothing changed: an edit of FILE must bring the next build back here.
+  set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
   file(SHA256 ${file} sum)
   set(stamp ${out}.sha256)
   set(old_sum "")
@@ -49,7 +51,6 @@ function(embed_binary file out header namespace name)
     "std::span<const std::uint8_t> ${namespace}::${name}() {\n"
     "  return {reinterpret_cast<const std::uint8_t*>(data), sizeof data};\n}\n")
   file(WRITE ${stamp} ${sum})
-  set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
 endfunction()
 
 set(TAVIMORO_ASSET_GEN_DIR ${CMAKE_BINARY_DIR}/generated/assets)
