@@ -19,11 +19,14 @@ namespace {
 constexpr ImGuiWindowFlags WINDOW_FLAGS = ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoCollapse;
 constexpr float ICON_MAX_SIDE = 72;
 
-// The licences text: plain lines, except its Markdown tables, which a proportional font cannot line
-// up; those are drawn as columns.
+// The licences text: plain lines, Markdown-style headings, which are drawn without their marks in
+// the brand colour, and Markdown tables, which a proportional font cannot line up; those are drawn as
+// columns.
+enum class BlockKind : std::uint8_t { Text, Heading, Table };
+
 struct LicenceBlock {
-  bool table = false;
-  std::string_view text;                            // plain lines, without the block's last line feed
+  BlockKind kind = BlockKind::Text;
+  std::string_view text;                            // the lines, without the block's last line feed
   std::vector<std::vector<std::string_view>> rows;  // a table's cells; the first row heads it
 };
 
@@ -49,18 +52,28 @@ std::vector<std::string_view> table_cells(std::string_view line) {
 // The line under a table's head, such as |---|:--|.
 bool is_rule_row(std::string_view line) { return line.find_first_not_of("|-: ") == std::string_view::npos; }
 
+BlockKind kind_of(std::string_view line) {
+  if (line.starts_with('|')) return BlockKind::Table;
+  if (line.starts_with('#')) return BlockKind::Heading;
+  return BlockKind::Text;
+}
+
 std::vector<LicenceBlock> split_blocks(std::string_view text) {
   std::vector<LicenceBlock> blocks;
   std::size_t start = 0;
   while (start < text.size()) {
     const std::size_t end = std::min(text.find('\n', start), text.size());
     const std::string_view line = text.substr(start, end - start);
-    const bool table = line.starts_with('|');
-    if (blocks.empty() || blocks.back().table != table) blocks.push_back({table, text.substr(start, 0), {}});
-    LicenceBlock& block = blocks.back();
-    const auto block_start = static_cast<std::size_t>(block.text.data() - text.data());
-    block.text = text.substr(block_start, end - block_start);
-    if (table && !is_rule_row(line)) block.rows.push_back(table_cells(line));
+    const BlockKind kind = kind_of(line);
+    if (kind == BlockKind::Heading) {
+      blocks.push_back({kind, trimmed(line.substr(line.find_first_not_of('#'))), {}});
+    } else {
+      if (blocks.empty() || blocks.back().kind != kind) blocks.push_back({kind, text.substr(start, 0), {}});
+      LicenceBlock& block = blocks.back();
+      const auto block_start = static_cast<std::size_t>(block.text.data() - text.data());
+      block.text = text.substr(block_start, end - block_start);
+      if (kind == BlockKind::Table && !is_rule_row(line)) block.rows.push_back(table_cells(line));
+    }
     start = end + 1;
   }
   return blocks;
@@ -99,14 +112,22 @@ void draw_licenses(Ui& ui) {
   ImGui::PushFont(ui.fonts.text_12);
   int index = 0;
   for (const LicenceBlock& block : licence_blocks()) {
-    if (!block.table) {
-      // Unwrapped on purpose: the text keeps its own line breaks, and long unwrapped text is clipped
-      // line by line instead of being laid out whole every frame.
-      ImGui::TextUnformatted(block.text.data(), block.text.data() + block.text.size());
-      // The toolkit counts no line after a final line feed; the empty line before a table is one.
-      if (block.text.ends_with('\n')) gap(ImGui::GetTextLineHeight() - ImGui::GetStyle().ItemSpacing.y);
-    } else {
-      draw_table(block, index, ui);
+    switch (block.kind) {
+      case BlockKind::Text:
+        // Unwrapped on purpose: the text keeps its own line breaks, and long unwrapped text is clipped
+        // line by line instead of being laid out whole every frame.
+        ImGui::TextUnformatted(block.text.data(), block.text.data() + block.text.size());
+        // The toolkit counts no line after a final line feed; the empty line before a table is one.
+        if (block.text.ends_with('\n')) gap(ImGui::GetTextLineHeight() - ImGui::GetStyle().ItemSpacing.y);
+        break;
+      case BlockKind::Heading:
+        ImGui::PushStyleColor(ImGuiCol_Text, ui.look.brand_blue.vec4());
+        ImGui::TextUnformatted(block.text.data(), block.text.data() + block.text.size());
+        ImGui::PopStyleColor();
+        break;
+      case BlockKind::Table:
+        draw_table(block, index, ui);
+        break;
     }
     ++index;
   }
