@@ -114,6 +114,19 @@ TEST_F(Header, PickerSetsPaperByCountryAndCopiesTo99AndSavesTheSpec) {
   }
 }
 
+// 280 px wide, or as wide as the label needs: the longest German one is not cut off.
+TEST_F(Header, PickerShowsTheWholeLabelInEveryLanguage) {
+  for (const Lang lang : ALL_LANGS) {
+    for (const PhotoSpec& spec : all_specs()) {
+      app.state.lang = lang;
+      app.state.spec = &spec;
+      app.frame();
+      const std::string label = spec_label(lang, spec);
+      EXPECT_TRUE(shown(label)) << label;
+    }
+  }
+}
+
 TEST_F(Header, ChoosingTheCurrentSpecChangesNothing) {
   app.open(300, 240, {{150, 60}, {150, 170}});
   app.frame();

@@ -1,5 +1,6 @@
 #include <imgui.h>
 
+#include <algorithm>
 #include <string>
 
 #include "i18n/translations.h"
@@ -93,8 +94,11 @@ void draw_spec_picker(const AppState& state, Ui& ui) {
   ImGui::AlignTextToFramePadding();
   text_in(tr(state.lang, TextKey::PhotoFor), ui.fonts.text, ui.look.secondary_text);
   ImGui::SameLine();
-  ImGui::SetNextItemWidth(PICKER_WIDTH);
   const std::string current = spec_label(state.lang, *state.spec);
+  // Wider only for a label that would be cut off (the longest German one).
+  const float needed = ImGui::CalcTextSize(current.c_str()).x + ImGui::GetFrameHeight() +
+                       2 * ImGui::GetStyle().FramePadding.x;
+  ImGui::SetNextItemWidth(std::max(PICKER_WIDTH, needed));
   if (ImGui::BeginCombo("##spec", current.c_str(), ImGuiComboFlags_HeightLargest)) {
     for (const PhotoSpec& spec : all_specs()) {
       const std::string name = label(spec_label(state.lang, spec), spec.id);

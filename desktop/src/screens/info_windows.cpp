@@ -66,14 +66,17 @@ std::vector<LicenceBlock> split_blocks(std::string_view text) {
     const std::string_view line = text.substr(start, end - start);
     const BlockKind kind = kind_of(line);
     if (kind == BlockKind::Heading) {
-      blocks.push_back({kind, trimmed(line.substr(line.find_first_not_of('#'))), {}});
-    } else {
-      if (blocks.empty() || blocks.back().kind != kind) blocks.push_back({kind, text.substr(start, 0), {}});
-      LicenceBlock& block = blocks.back();
-      const auto block_start = static_cast<std::size_t>(block.text.data() - text.data());
-      block.text = text.substr(block_start, end - block_start);
-      if (kind == BlockKind::Table && !is_rule_row(line)) block.rows.push_back(table_cells(line));
+      blocks.push_back({kind, trimmed(line.substr(std::min(line.find_first_not_of('#'), line.size()))), {}});
+      start = end + 1;
+      // The empty line under a heading: the heading belongs to what follows it, not between.
+      if (start < text.size() && text[start] == '\n') ++start;
+      continue;
     }
+    if (blocks.empty() || blocks.back().kind != kind) blocks.push_back({kind, text.substr(start, 0), {}});
+    LicenceBlock& block = blocks.back();
+    const auto block_start = static_cast<std::size_t>(block.text.data() - text.data());
+    block.text = text.substr(block_start, end - block_start);
+    if (kind == BlockKind::Table && !is_rule_row(line)) block.rows.push_back(table_cells(line));
     start = end + 1;
   }
   return blocks;

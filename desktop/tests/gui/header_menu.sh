@@ -12,6 +12,9 @@ gui_begin header_menu
 # and every item starts at the menu's left edge.
 SETTINGS=(45 24)
 ENGLISH=(60 78)
+ESPANOL=(60 99)
+FRANCAIS=(60 120)
+PORTUGUES=(60 141)
 DEUTSCH=(60 162)
 LIGHT=(50 229)
 DARK=(50 250)
@@ -21,7 +24,16 @@ ABOUT=(60 374)
 LICENSES=(60 407)
 
 settings_file() { echo "$XDG_DATA_HOME/Brennwick/Tavimoro/settings.json"; }
-setting() { grep -o "\"$1\": \"[^\"]*\"" "$(settings_file)" | sed 's/.*: "//; s/"$//'; }
+setting() { grep -o "\"$1\": \"[^\"]*\"" "$(settings_file)" 2>/dev/null | sed 's/.*: "//; s/"$//'; }
+# The frame that takes a click writes the file, a moment after the click.
+wait_setting() {  # KEY VALUE
+  local i
+  for i in $(seq 50); do
+    [[ $(setting "$1") == "$2" ]] && return 0
+    sleep 0.1
+  done
+  gui_fail "$1 is not saved as $2: $(cat "$(settings_file)" 2>/dev/null)"
+}
 
 # Whether the text in a region of a screenshot is drawn in colour TEXT over BACKGROUND: its most
 # covered pixel must be TEXT blended over BACKGROUND, by one coverage for all three channels. (Small
@@ -54,18 +66,27 @@ menu
 gui_shot 1-menu-en-light
 text_colour_is 1-menu-en-light 18 10 70 28 1D2A4A F3F7FF || gui_fail "the Settings text is not 1D2A4A"
 
-# 2. Deutsch: saved, and the menu stays open with its texts in German.
+# 2. Each language in turn, saved at once; the menu stays open.
+for item in ESPANOL:Es FRANCAIS:Fr PORTUGUES:Pt; do
+  declare -n at=${item%%:*}
+  gui_click "${at[@]}"
+  wait_setting lang "${item##*:}"
+  sleep 0.3
+  gui_shot "2-menu-${item##*:}-light"
+done
+
+# Deutsch: saved, and the menu stays open with its texts in German.
 gui_click "${DEUTSCH[@]}"
-[[ $(setting lang) == De ]] || gui_fail "the language was not saved: $(cat "$(settings_file)")"
+wait_setting lang De
 sleep 0.3
-gui_shot 2-menu-de-light
+gui_shot 2-menu-De-light
 [[ $(gui_pixel "${MENU_SPOT[@]}") == FFFFFF ]] || gui_fail "the menu closed on choosing a language"
 # The German button is wider than "Settings": its text reaches past where the English one ended.
-text_colour_is 2-menu-de-light 86 12 30 22 1D2A4A F3F7FF || gui_fail "the header did not change to German"
+text_colour_is 2-menu-De-light 86 12 30 22 1D2A4A F3F7FF || gui_fail "the header did not change to German"
 
 # 3. Dark: the strip, the window background and the text colours switch; saved.
 gui_click "${DARK[@]}"
-[[ $(setting theme) == Dark ]] || gui_fail "the look was not saved: $(cat "$(settings_file)")"
+wait_setting theme Dark
 gui_wait_pixel 600 5 22293E 5
 gui_wait_pixel 1200 700 161B2B 5
 gui_shot 3-menu-de-dark
@@ -90,15 +111,21 @@ done
 sleep 0.5
 gui_shot 5-windows-de-dark
 
-# 6. And in English and light, all three still open.
+# 6. And light, all three still open, in the other four languages.
 menu
-gui_click "${ENGLISH[@]}"
 gui_click "${LIGHT[@]}"
 gui_key Escape
 gui_wait_pixel 600 5 FFFFFF 5
-sleep 0.3
-gui_shot 6-windows-en-light
-[[ $(setting lang) == En && $(setting theme) == Light ]] || gui_fail "settings: $(cat "$(settings_file)")"
+for item in FRANCAIS:fr PORTUGUES:pt ESPANOL:es ENGLISH:en; do
+  menu
+  declare -n at=${item%%:*}
+  gui_click "${at[@]}"
+  gui_key Escape
+  sleep 0.3
+  gui_shot "6-windows-${item##*:}-light"
+done
+wait_setting lang En
+wait_setting theme Light
 
 # 7. The licences scrolled down to the component table, drawn as columns.
 xdotool mousemove --window "$GUI_WINDOW" 300 300
