@@ -26,38 +26,76 @@ using Result = std::expected<void, std::string>;
 // marker and three numbers) must still fit the usual 255-byte limit of a file name.
 constexpr std::size_t TEMPORARY_STEM_BYTES = 160;
 
-std::string unique_temporary_name(const std::filesystem::path& target, unsigned long process) {
+// Built in the system's own form of a name: on Windows a file name need not fit the ANSI code page.
+std::filesystem::path unique_temporary_name(const std::filesystem::path& target, unsigned long process) {
   static std::atomic<unsigned> counter{0};
   thread_local std::minstd_rand random{std::random_device{}()};
-  std::string stem = target.filename().string();
+  std::filesystem::path::string_type stem = target.filename().native();
   stem.resize(std::min(stem.size(), TEMPORARY_STEM_BYTES));
-  std::string name(1, '.');
-  name += stem + ".tmp-" + std::to_string(process) + "-" + std::to_string(counter.fetch_add(1)) + "-" +
-          std::to_string(random());
+#ifdef _WIN32
+  // Half a surrogate pair would name a file that no dialog can show.
+  if (!stem.empty() && stem.back() >= 0xD800 && stem.back() <= 0xDBFF) stem.pop_back();
+#endif
+  const std::string marker = ".tmp-" + std::to_string(process) + "-" + std::to_string(counter.fetch_add(1)) + "-" +
+                             std::to_string(random());
+  std::filesystem::path::string_type name(1, '.');
+  name += stem;
+  name.append(marker.begin(), marker.end());
   return name;
 }
 
 #ifdef _WIN32
 
+// The system's text in UTF-8, as every other text of the program; the narrow form would come in the
+// ANSI code page of a localised system.
 std::unexpected<std::string> os_error(DWORD code) {
-  return std::unexpected(std::system_category().message(static_cast<int>(code)));
+  wchar_t* text = nullptr;
+  const DWORD length = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+      reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string message;
+  if (length > 0 && text != nullptr) {
+    std::wstring_view wide(text, length);
+    // "The system cannot find the file specified.\r\n": no line break, and no full stop as in the
+    // texts of other systems.
+    while (!wide.empty() && std::wstring_view(L"\r\n .").find(wide.back()) != std::wstring_view::npos) {
+      wide.remove_suffix(1);
+    }
+    const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                            nullptr, nullptr);
+    if (bytes > 0) {
+      message.resize(static_cast<std::size_t>(bytes));
+      ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), message.data(), bytes, nullptr,
+                            nullptr);
+    }
+  }
+  if (text != nullptr) ::LocalFree(text);
+  if (message.empty()) message = "system error " + std::to_string(code);
+  return std::unexpected(std::move(message));
+}
+
+// 0, or the error of the write that failed.
+DWORD write_all(HANDLE handle, std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    DWORD written = 0;
+    const auto chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+    if (!::WriteFile(handle, bytes.data(), chunk, &written, nullptr)) return ::GetLastError();
+    bytes = bytes.subspan(written);
+  }
+  return 0;
 }
 
 // 0, or the error of the step that failed; the handle is closed either way.
 DWORD write_and_flush(HANDLE handle, std::span<const std::uint8_t> bytes) {
-  DWORD error = 0;
-  while (!bytes.empty() && error == 0) {
-    DWORD written = 0;
-    const auto chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
-    if (!::WriteFile(handle, bytes.data(), chunk, &written, nullptr)) {
-      error = ::GetLastError();
-    } else {
-      bytes = bytes.subspan(written);
-    }
-  }
+  DWORD error = write_all(handle, bytes);
   if (error == 0 && !::FlushFileBuffers(handle)) error = ::GetLastError();
   if (!::CloseHandle(handle) && error == 0) error = ::GetLastError();
   return error;
+}
+
+// The caller's names are UTF-8.
+std::filesystem::path from_utf8(std::string_view name) {
+  return std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(name.data()), name.size()));
 }
 
 Result write_through(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
@@ -67,8 +105,8 @@ Result write_through(const std::filesystem::path& target, std::span<const std::u
   std::filesystem::path temporary;
   HANDLE handle = INVALID_HANDLE_VALUE;
   for (int attempt = 0; attempt < 16 && handle == INVALID_HANDLE_VALUE; ++attempt) {
-    temporary = folder / (fixed_name ? std::string(*fixed_name)
-                                     : unique_temporary_name(target, ::GetCurrentProcessId()));
+    temporary =
+        folder / (fixed_name ? from_utf8(*fixed_name) : unique_temporary_name(target, ::GetCurrentProcessId()));
     handle = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, fixed_name ? CREATE_ALWAYS : CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE && (fixed_name || ::GetLastError() != ERROR_FILE_EXISTS)) {
@@ -77,7 +115,8 @@ Result write_through(const std::filesystem::path& target, std::span<const std::u
   }
   if (handle == INVALID_HANDLE_VALUE) return os_error(ERROR_FILE_EXISTS);
   DWORD error = write_and_flush(handle, bytes);
-  // Write-through: the call returns only once the rename itself is on disk.
+  // Write-through: the call returns only once the rename itself is on disk, which takes the place of
+  // flushing the folder.
   if (error == 0 &&
       !::MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     error = ::GetLastError();
@@ -89,18 +128,40 @@ Result write_through(const std::filesystem::path& target, std::span<const std::u
   return {};
 }
 
+// A console, a pipe or a device such as NUL takes the bytes as they come; there is nothing to replace.
+Result write_in_place(HANDLE handle, std::span<const std::uint8_t> bytes) {
+  DWORD error = write_all(handle, bytes);
+  if (!::CloseHandle(handle) && error == 0) error = ::GetLastError();
+  if (error != 0) return os_error(error);
+  return {};
+}
+
 Result write(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
              std::optional<std::string_view> fixed_name) {
   const DWORD attributes = ::GetFileAttributesW(target.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return os_error(ERROR_DIRECTORY);
   }
+  // A look at what the name stands for, without access to its contents (which would fetch a file that
+  // is only in the cloud); only what is no file on a disk is then written into as it stands.
+  const HANDLE probe = ::CreateFileW(target.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (probe != INVALID_HANDLE_VALUE) {
+    const DWORD type = ::GetFileType(probe);
+    ::CloseHandle(probe);
+    if (type != FILE_TYPE_DISK) {
+      const HANDLE device = ::CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (device == INVALID_HANDLE_VALUE) return os_error(::GetLastError());
+      return write_in_place(device, bytes);
+    }
+  }
   std::filesystem::path real = target;
-  std::error_code error;
   // A link is replaced by the file it leads to, not by a new file of its own name.
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    std::error_code error;
     real = std::filesystem::canonical(target, error);
-    if (error) return std::unexpected(error.message());
+    if (error) return os_error(static_cast<DWORD>(error.value()));
   }
   return write_through(real, bytes, fixed_name);
 }
@@ -132,7 +193,7 @@ Result write_through(const std::filesystem::path& target, std::span<const std::u
   std::filesystem::path temporary;
   int fd = -1;
   for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    temporary = folder / (fixed_name ? std::string(*fixed_name)
+    temporary = folder / (fixed_name ? std::filesystem::path(std::string(*fixed_name))
                                      : unique_temporary_name(target, static_cast<unsigned long>(::getpid())));
     // 0666 through the umask, the mode any newly created file gets. Never through a link planted
     // under the temporary name.

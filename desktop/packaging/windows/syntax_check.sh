@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Debian's MinGW-w64 cross compiler checks every source that has a Windows side: the Windows platform
+# file and each file with a _WIN32 branch, against the Windows headers and Debian's SDL, Dear ImGui and
+# JSON headers (an SDL configuration of Windows in front). Syntax and types only: nothing is linked.
+# Usage: syntax_check.sh SOURCE_DIR GENERATED_DIR    (77 = skipped)
+set -euo pipefail
+source_dir=$1
+generated=$2
+here=$(cd "$(dirname "$0")" && pwd)
+compiler=""
+for candidate in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-g++; do
+  if command -v "$candidate" >/dev/null; then
+    compiler=$candidate
+    break
+  fi
+done
+[[ -n $compiler ]] || {
+  echo "skipped: no MinGW-w64 cross compiler (g++-mingw-w64-x86-64-posix; ./dev.sh installs it)"
+  exit 77
+}
+cd "$source_dir"
+files=(desktop/src/platform/platform_windows.cpp)
+while IFS= read -r file; do
+  [[ $file == "${files[0]}" ]] || files+=("$file")
+done < <(grep -rl --include='*.cpp' '_WIN32' core/src desktop/src cli/src | sort)
+
+# Library headers by name only: /usr/include itself would put glibc's headers before Windows' own.
+include=$(mktemp -d)
+trap 'rm -rf "$include"' EXIT
+for library in nlohmann imgui; do
+  [[ -d /usr/include/$library ]] && ln -s "/usr/include/$library" "$include/$library"
+done
+flags=(-std=c++23 -fsyntax-only -Wall -Wextra -Wpedantic -Werror
+  -Icore/include -Idesktop/src -Icli/src -I"$generated"
+  -isystem "$here" -isystem /usr/include/SDL2 -isystem "$include" -isystem "$include/imgui")
+failed=0
+for file in "${files[@]}"; do
+  if "$compiler" "${flags[@]}" "$file"; then
+    echo "ok: $file"
+  else
+    echo "FAIL: $file"
+    failed=1
+  fi
+done
+exit $failed
