@@ -6,6 +6,10 @@
 
 #include "tavimoro/utf8.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace tavimoro {
 namespace {
 
@@ -25,9 +29,25 @@ char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - '
 }  // namespace
 
 std::optional<std::string> unicode_env(const char* name) {
+#ifdef _WIN32
+  // The narrow environment comes in the ANSI code page, which cannot hold every user's folder name; the
+  // wide one holds it as it is. A value that is not valid UTF-16 counts as unset, as one that is not
+  // valid UTF-8 does elsewhere.
+  const std::wstring wide_name(name, name + std::char_traits<char>::length(name));  // names are ASCII
+  const wchar_t* value = ::_wgetenv(wide_name.c_str());
+  if (value == nullptr) return std::nullopt;
+  const int length = static_cast<int>(std::char_traits<wchar_t>::length(value));
+  if (length == 0) return std::string();
+  const int bytes = ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, value, length, nullptr, 0, nullptr, nullptr);
+  if (bytes <= 0) return std::nullopt;
+  std::string text(static_cast<std::size_t>(bytes), '\0');
+  ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, value, length, text.data(), bytes, nullptr, nullptr);
+  return text;
+#else
   const char* value = std::getenv(name);
   if (value == nullptr || !is_valid_utf8(value)) return std::nullopt;
   return std::string(value);
+#endif
 }
 
 std::string_view lang_id(Lang lang) { return IDS[static_cast<std::size_t>(lang)]; }

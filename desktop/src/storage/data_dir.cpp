@@ -17,10 +17,15 @@ std::optional<std::string> env_value(const char* name) {
   return value;
 }
 
+// The values are UTF-8; a path made from a plain string would read them in Windows' ANSI code page.
+std::filesystem::path utf8_path(const std::string& text) {
+  return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
 std::filesystem::path base_dir() {
-  if (const auto appdata = env_value("APPDATA")) return *appdata;
-  if (const auto xdg = env_value("XDG_DATA_HOME")) return *xdg;
-  if (const auto home = env_value("HOME")) return std::filesystem::path(*home) / ".local/share";
+  if (const auto appdata = env_value("APPDATA")) return utf8_path(*appdata);
+  if (const auto xdg = env_value("XDG_DATA_HOME")) return utf8_path(*xdg);
+  if (const auto home = env_value("HOME")) return utf8_path(*home) / ".local/share";
   std::error_code error;
   return std::filesystem::temp_directory_path(error);
 }
