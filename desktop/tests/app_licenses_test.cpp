@@ -4,6 +4,7 @@
 #include <elf.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -143,7 +144,21 @@ constexpr Library LIBRARIES[] = {
     {"libgcc_s", "GCC runtime (libstdc++, libgcc)", "libgcc-s1"},
     {"libc", "GNU C Library", "libc6"},
     {"libm", "GNU C Library", "libc6"},
+    // GTK's own libraries, which the program never calls: linked only by a linker that keeps every
+    // library pkg-config names for GTK (GCC on Debian drops them, clang keeps them).
+    {"libgdk-3", "GTK 3 (with GDK)", ""},
+    {"libgdk_pixbuf-2.0", "GTK 3 (with GDK)", ""},
+    {"libpango-1.0", "GTK 3 (with GDK)", ""},
+    {"libpangocairo-1.0", "GTK 3 (with GDK)", ""},
+    {"libharfbuzz", "GTK 3 (with GDK)", ""},
+    {"libatk-1.0", "GTK 3 (with GDK)", ""},
+    {"libcairo", "GTK 3 (with GDK)", ""},
+    {"libcairo-gobject", "GTK 3 (with GDK)", ""},
+    {"libGLX", "libglvnd (OpenGL dispatch)", "libglx0"},
 };
+
+// The sanitizers' run-time libraries: in test builds only, never in a program that is handed out.
+constexpr std::string_view TEST_BUILD_ONLY[] = {"libasan", "libubsan", "liblsan", "libtsan"};
 
 // Compiled into the program, or reached only through the libraries above (zlib); the table must name
 // them too.
@@ -164,6 +179,7 @@ TEST(Licenses, EverySharedLibraryOfTheProgramHasARowWithTheInstalledVersion) {
   for (const std::string& soname : *needed) {
     SCOPED_TRACE(soname);
     const std::string stem = soname.substr(0, soname.find(".so"));
+    if (std::ranges::find(TEST_BUILD_ONLY, std::string_view(stem)) != std::end(TEST_BUILD_ONLY)) continue;
     const Library* known = nullptr;
     for (const Library& library : LIBRARIES) {
       if (library.soname_stem == stem) known = &library;
@@ -179,7 +195,7 @@ TEST(Licenses, EverySharedLibraryOfTheProgramHasARowWithTheInstalledVersion) {
       continue;
     }
     rows_used.insert(row->first);
-    const std::string version = installed_version(std::string(known->package));
+    const std::string version = known->package.empty() ? "" : installed_version(std::string(known->package));
     if (!version.empty() && known->row != "stb (stb_image)") {
       EXPECT_EQ(row->second.version, version) << known->package << " is installed in another version";
     }
