@@ -234,6 +234,31 @@ TEST_F(Header, MenuOpensTheThreeWindowsAndTheirCloseButtonsClearTheFlags) {
   }
 }
 
+TEST_F(Header, TipsWindowInGermanHasTheHeadingAndTheNineTipsInOrder) {
+  app.open(300, 240, {{150, 60}, {150, 170}});  // the editor: the start screen's tips are not drawn
+  app.state.lang = Lang::De;
+  app.state.show_tips = true;
+  app.frame();
+  app.frame();
+  const ImGuiWindow* tips = window("###tips");
+  ASSERT_NE(tips, nullptr);
+  const ScreenText screen;
+  const auto heading = screen.find(tr(Lang::De, TextKey::TipsTitle));
+  ASSERT_TRUE(heading);
+  EXPECT_EQ(heading->colour, testing::rgb(47, 111, 214));
+  float last_y = heading->rect.max.y;
+  for (const TextKey tip : {TextKey::TipWall, TextKey::TipLight, TextKey::TipCamera, TextKey::TipLookStraight,
+                            TextKey::TipGlasses, TextKey::TipNoFilters, TextKey::TipSpace, TextKey::TipRecent,
+                            TextKey::TipBabies}) {
+    const auto found = screen.find(tr(Lang::De, tip));
+    ASSERT_TRUE(found) << tr(Lang::De, tip);
+    EXPECT_GT(found->rect.min.y, last_y) << tr(Lang::De, tip);
+    EXPECT_LE(found->rect.max.x, tips->Pos.x + tips->Size.x) << "inside the window: " << tr(Lang::De, tip);
+    last_y = found->rect.min.y;
+  }
+  EXPECT_LE(last_y, tips->Pos.y + tips->Size.y) << "the window is tall enough for the last tip";
+}
+
 TEST_F(Header, AboutShowsIconNameVersionTheLanguagesTextAndTheSameNotice) {
   app.open(300, 240, {{150, 60}, {150, 170}});  // the editor: no icon and no name of its own
   app.state.lang = Lang::Es;
