@@ -1,8 +1,5 @@
-# cmake -DHEADER=FILE [-DTEXT=FILE] -DOUT=FILE -P copyright.cmake: OUT is HEADER, then TEXT after a rule.
-file(READ ${HEADER} content)
-if(TEXT)
-  file(READ ${TEXT} text)
-  string(APPEND content "\n--------------------------------------------------------------------------\n\n" "${text}")
-endif()
-file(WRITE ${OUT}.part "${content}")
+# cmake -DHEADER=FILE -DTEXT=FILE -DOUT=FILE -P copyright.cmake: OUT is HEADER, a rule, then TEXT.
+file(READ ${HEADER} header)
+file(READ ${TEXT} text)
+file(WRITE ${OUT}.part "${header}\n--------------------------------------------------------------------------\n\n${text}")
 file(RENAME ${OUT}.part ${OUT})
