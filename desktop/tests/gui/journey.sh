@@ -319,10 +319,8 @@ save_into_a_full_folder() {
   before=$(ls "$folder")
   cp "$folder/old.jpg" "$GUI_WORK/$name/old-copy.jpg"
   gui_key ctrl+s
-  # "old" without extension: the dialog comes back with old.jpg, then GTK asks before replacing it.
-  answer_dialog "$title" "$folder/old"
-  sleep 1
-  answer_dialog "$title"
+  # The full name, so that GTK's completion of a typed name cannot change it; GTK asks before replacing.
+  answer_dialog "$title" "$folder/old.jpg"
   sleep 1
   gui_shot "$shots-10-replace"
   xdotool key --clearmodifiers Return
