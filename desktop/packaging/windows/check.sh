@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Debian's MinGW-w64 cross compiler checks every source that has a Windows side: the Windows platform
 # file and each file with a _WIN32 branch, against the Windows headers and Debian's SDL, Dear ImGui and
-# JSON headers (an SDL configuration of Windows in front). Syntax and types only: nothing is linked.
-# Usage: syntax_check.sh SOURCE_DIR GENERATED_DIR    (77 = skipped)
+# JSON headers (an SDL configuration of Windows in front). Then the platform layer, the data folder and
+# the durable write are linked against Windows' import libraries, SDL stood in for (link_check.cpp),
+# so that every system function they call exists. Nothing is run.
+# Usage: check.sh SOURCE_DIR GENERATED_DIR    (77 = skipped)
 set -euo pipefail
 source_dir=$1
 generated=$2
@@ -26,20 +28,27 @@ done < <(grep -rl --include='*.cpp' '_WIN32' core/src desktop/src cli/src | sort
 
 # Library headers by name only: /usr/include itself would put glibc's headers before Windows' own.
 include=$(mktemp -d)
-trap 'rm -rf "$include"' EXIT
+objects=$(mktemp -d)
+trap 'rm -rf "$include" "$objects"' EXIT
 for library in nlohmann imgui; do
   [[ -d /usr/include/$library ]] && ln -s "/usr/include/$library" "$include/$library"
 done
-flags=(-std=c++23 -fsyntax-only -Wall -Wextra -Wpedantic -Werror
+flags=(-std=c++23 -Wall -Wextra -Wpedantic -Werror
   -Icore/include -Idesktop/src -Icli/src -I"$generated"
   -isystem "$here" -isystem /usr/include/SDL2 -isystem "$include" -isystem "$include/imgui")
 failed=0
 for file in "${files[@]}"; do
-  if "$compiler" "${flags[@]}" "$file"; then
+  if "$compiler" -fsyntax-only "${flags[@]}" "$file"; then
     echo "ok: $file"
   else
     echo "FAIL: $file"
     failed=1
   fi
 done
-exit $failed
+[[ $failed == 0 ]] || exit 1
+
+linked=(desktop/src/platform/platform_windows.cpp desktop/src/i18n/lang.cpp desktop/src/storage/data_dir.cpp
+  core/src/utf8.cpp core/src/durable_write.cpp "$here/link_check.cpp")
+"$compiler" "${flags[@]}" -static "${linked[@]}" -o "$objects/link_check.exe" \
+  -lole32 -lshell32 -luuid -ladvapi32 -luser32 -lgdi32 || { echo "FAIL: link"; exit 1; }
+echo "ok: linked against the Windows import libraries"
