@@ -273,9 +273,10 @@ class WindowsPlatform final : public Platform {
     }
     FILEOPENDIALOGOPTIONS options = 0;
     dialog->GetOptions(&options);
-    // The dialog adds the default extension to a name typed without one before it asks about
-    // replacing, so the question is about the file that will really be written.
-    dialog->SetOptions(options | FOS_FORCEFILESYSTEM | FOS_OVERWRITEPROMPT | FOS_PATHMUSTEXIST);
+    // The dialog adds the default extension to a name typed without one of the filter's extensions
+    // before it asks about replacing, so the question is about the file that will really be written.
+    dialog->SetOptions(options | FOS_FORCEFILESYSTEM | FOS_OVERWRITEPROMPT | FOS_PATHMUSTEXIST |
+                       FOS_STRICTFILETYPES);
     prepare_dialog(*dialog.get(), title, filter, start_dir);
     if (!filter.extensions.empty()) dialog->SetDefaultExtension(wide(filter.extensions.front()).c_str());
     dialog->SetFileName(wide(file_name).c_str());
