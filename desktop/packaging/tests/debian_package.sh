@@ -12,14 +12,15 @@ if [[ $sanitized == 1 ]]; then
     "shipped; the normal build makes and checks the package"
   exit 77
 fi
-for tool in cpack dpkg-deb dpkg-shlibdeps lintian python3; do
+cpack=${CPACK:-cpack}
+for tool in "$cpack" dpkg-deb dpkg-shlibdeps lintian python3; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed (./dev.sh installs it)"; exit 77; }
 done
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/out" >"$scratch/cpack.log" 2>&1 || {
+"$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/out" >"$scratch/cpack.log" 2>&1 || {
   cat "$scratch/cpack.log"
   fail "cpack failed"
 }

@@ -13,7 +13,7 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-DESTDIR=$scratch cmake --install "$build" --prefix /usr >"$scratch/install.log" || {
+DESTDIR=$scratch "${CMAKE:-cmake}" --install "$build" --prefix /usr >"$scratch/install.log" || {
   cat "$scratch/install.log"
   fail "cmake --install failed"
 }

@@ -10,7 +10,7 @@ command -v gio >/dev/null || { echo "skipped: gio is not installed (libglib2.0-b
 gui_begin launch_from_entry
 
 root=$GUI_WORK/root
-DESTDIR=$root cmake --install "$TAVIMORO_BUILD_DIR" --prefix /usr >"$GUI_WORK/install.log" || gui_fail "cmake --install failed"
+DESTDIR=$root "${CMAKE:-cmake}" --install "$TAVIMORO_BUILD_DIR" --prefix /usr >"$GUI_WORK/install.log" || gui_fail "cmake --install failed"
 entry=$(ls "$root"/usr/share/applications/*.desktop | head -n 1)
 program=$root/usr/bin/tavimoro
 # A name with a space: %f must hand it over as one argument.
