@@ -134,9 +134,36 @@ std::expected<std::vector<OutputKind>, UsageError> parse_make(std::string_view l
 // Options that take a value; each may also be written --name=value.
 constexpr std::string_view VALUED[] = {"--spec",  "--top",   "--chin",  "--online",  "--sheet", "--paper",
                                        "--copies", "--lang", "--today", "--out-dir", "--make",  "--jobs",
-                                       "--handles"};
+                                       "--handles", "--max-memory"};
 
 }  // namespace
+
+std::optional<std::uint64_t> parse_memory_size(std::string_view text) {
+  std::uint64_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc{} || end == text.data()) return std::nullopt;
+  std::string unit = lower(text.substr(static_cast<std::size_t>(end - text.data())));
+  if (unit.ends_with("ib")) {
+    unit.resize(unit.size() - 2);
+    if (unit.empty()) return std::nullopt;
+  } else if (unit.ends_with("b")) {
+    unit.pop_back();
+  }
+  int shift = 0;
+  if (unit == "k") {
+    shift = 10;
+  } else if (unit == "m") {
+    shift = 20;
+  } else if (unit == "g") {
+    shift = 30;
+  } else if (unit == "t") {
+    shift = 40;
+  } else if (!unit.empty()) {
+    return std::nullopt;
+  }
+  if (value > (std::numeric_limits<std::uint64_t>::max() >> shift)) return std::nullopt;
+  return value << shift;
+}
 
 std::string paper_option_name(PaperSize paper) { return lower(sheet_paper_name(paper)); }
 
@@ -145,6 +172,7 @@ std::expected<Options, UsageError> parse_args(std::span<const std::string_view> 
   options.lang = defaults.lang;
   options.today = defaults.today;
   options.jobs = std::max(defaults.cores, 1u);
+  options.max_memory = defaults.memory;
   std::optional<Point> top;
   std::optional<Point> chin;
   std::optional<PaperSize> paper;
@@ -197,7 +225,11 @@ std::expected<Options, UsageError> parse_args(std::span<const std::string_view> 
     }
 
     if (name == "--spec") {
-      options.spec = spec_by_id(value);
+      options.spec = nullptr;
+      // Ids are lower case, so any case of the letters names the same document, as with papers.
+      for (const PhotoSpec& spec : all_specs()) {
+        if (spec.id == lower(value)) options.spec = &spec;
+      }
       if (options.spec == nullptr) {
         return usage("unknown spec " + quoted(value) + "; valid ids: " + valid_spec_ids());
       }
@@ -210,7 +242,8 @@ std::expected<Options, UsageError> parse_args(std::span<const std::string_view> 
       options.online_file = std::filesystem::path(value);
     } else if (name == "--sheet") {
       const std::filesystem::path file(value);
-      const auto kind = sheet_kind_of(file);
+      // Standard output has no extension to tell the format by: it gets the PDF.
+      const auto kind = value == STDOUT_FILE ? std::optional(OutputKind::SheetPdf) : sheet_kind_of(file);
       if (!kind) return usage("--sheet: the file name must end in .pdf, .jpg or .jpeg, not " + quoted(value));
       options.sheet_file = file;
       options.sheet_kind = *kind;
@@ -236,6 +269,10 @@ std::expected<Options, UsageError> parse_args(std::span<const std::string_view> 
       auto kinds = parse_make(value);
       if (!kinds) return std::unexpected(kinds.error());
       make = std::move(*kinds);
+    } else if (name == "--max-memory") {
+      const auto bytes = parse_memory_size(value);
+      if (!bytes || *bytes == 0) return usage("--max-memory wants a size such as 2G or 512M, not " + quoted(value));
+      options.max_memory = *bytes;
     } else if (name == "--handles") {
       if (value == handle_rule_name(HandleRule::Refined)) {
         options.handles = HandleRule::Refined;
@@ -287,22 +324,28 @@ std::string help_text() {
   return R"(Usage: tavimoro-cli [options] PHOTO...
 Turns portrait photos into passport, visa or ID photos. PHOTO '-' reads standard input.
 
-  --spec ID            document (default us-passport); --list-specs shows them all
+  --spec ID            document, in any case (default us-passport); --list-specs shows them all
   --top X,Y --chin X,Y handles in pixels of the upright photo, both or neither
                        (default: placed from the face found)
   --handles RULE       refined (default): the handles go on the top of the hair and
                        the bottom of the chin where the photo shows them clearly;
                        box: from the face's box alone, as the desktop app proposes
-  --online FILE        write the JPEG for online forms
-  --sheet FILE         write the print sheet: .pdf for a PDF, .jpg or .jpeg for a JPEG
+  --online FILE        write the JPEG for online forms; '-' writes it to standard output
+  --sheet FILE         write the print sheet: .pdf for a PDF, .jpg or .jpeg for a JPEG;
+                       '-' writes the PDF to standard output
+                       (with either on standard output the report goes to standard error)
   --paper NAME         4x6in | 5x7in | letter | a4 | 10x15cm (default: the document's usual paper)
   --copies N           copies on the sheet (default 99: as many as fit)
   --lang CODE          en | es | fr | pt | de, for messages and the sheet caption
   --today YYYY-MM-DD   date for the age check (default: today, UTC)
-  --out-dir DIR        write each photo's outputs into DIR under their usual names
+  --out-dir DIR        write each photo's outputs into DIR under their usual names; a later
+                       photo whose names are taken gets them numbered (-2, -3, ...)
   --make LIST          with --out-dir: online, pdf, jpeg, comma-separated (default online,pdf)
-  --jobs N             photos processed at once (default: number of cores)
-  --json               print the report as JSON
+  --jobs N             threads for all the work, photos side by side (default: number of cores)
+  --max-memory SIZE    decoded photos held at once, such as 2G or 512M (default: a quarter of
+                       the memory); a photo waits for room, one larger than SIZE runs alone
+  --json               print the report as JSON Lines: one object per line and photo, also for
+                       --list-specs (one per document)
   --list-specs         print the documents and their rules
   -h, --help           print this help
   --version            print the version

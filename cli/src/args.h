@@ -25,6 +25,8 @@ enum class OutputKind : std::uint8_t { Online, SheetPdf, SheetJpeg };
 
 // "-" on the command line: the photo comes from standard input.
 inline constexpr std::string_view STDIN_PHOTO = "-";
+// "-" for --online or --sheet: the file goes to standard output.
+inline constexpr std::string_view STDOUT_FILE = "-";
 
 struct Options {
   Command command = Command::Run;
@@ -41,6 +43,7 @@ struct Options {
   std::optional<std::filesystem::path> out_dir;
   std::vector<OutputKind> make;  // with out_dir, in the order given
   unsigned jobs = 1;
+  std::uint64_t max_memory = 0;  // bytes of decoded photos held at once
   bool json = false;
   std::vector<std::string> photos;
 };
@@ -50,6 +53,7 @@ struct Defaults {
   Lang lang = Lang::En;
   std::string today;
   unsigned cores = 1;
+  std::uint64_t memory = 0;  // the default of max_memory
 };
 
 struct UsageError {
@@ -60,6 +64,10 @@ struct UsageError {
 std::expected<Options, UsageError> parse_args(std::span<const std::string_view> args, const Defaults& defaults);
 
 std::string help_text();
+
+// "2G", "512M", "1500K" or plain bytes; K, M, G and T count in powers of 1024, an "iB" or "B" after
+// them may follow, and case does not matter.
+std::optional<std::uint64_t> parse_memory_size(std::string_view text);
 
 // The command-line name of a paper: its file-name part in lower case ("4x6in", "letter").
 std::string paper_option_name(PaperSize paper);

@@ -1,10 +1,13 @@
 #include "batch.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace tavimoro::cli {
@@ -61,6 +64,46 @@ void run_batch(std::size_t count, unsigned jobs, const BatchHooks& hooks) {
     if (hooks.progress) hooks.progress(finished_now, started_now);
     lock.lock();
   }
+}
+
+MemoryBudget::Lease& MemoryBudget::Lease::operator=(Lease&& other) noexcept {
+  if (this != &other) {
+    release();
+    owner_ = std::exchange(other.owner_, nullptr);
+    bytes_ = other.bytes_;
+  }
+  return *this;
+}
+
+void MemoryBudget::Lease::release() {
+  if (owner_ != nullptr) std::exchange(owner_, nullptr)->give_back(bytes_);
+}
+
+MemoryBudget::Lease MemoryBudget::reserve(std::uint64_t bytes) {
+  std::unique_lock lock(mutex_);
+  freed_.wait(lock, [&] { return held_ == 0 || (held_ <= budget_ && bytes <= budget_ - held_); });
+  held_ += bytes;
+  return Lease(this, bytes);
+}
+
+std::uint64_t MemoryBudget::held() const {
+  std::lock_guard lock(mutex_);
+  return held_;
+}
+
+void MemoryBudget::give_back(std::uint64_t bytes) {
+  {
+    std::lock_guard lock(mutex_);
+    held_ -= bytes;
+  }
+  freed_.notify_all();
+}
+
+std::uint64_t default_memory_budget() {
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long page_size = ::sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || page_size <= 0) return std::uint64_t{4} << 30;
+  return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page_size) / 4;
 }
 
 }  // namespace tavimoro::cli

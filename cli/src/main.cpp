@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -14,6 +15,7 @@
 #include "outputs.h"
 #include "pipeline.h"
 #include "progress.h"
+#include "report.h"
 #include "spec_list.h"
 #include "tavimoro/version.h"
 
@@ -37,53 +39,47 @@ std::string today_utc() {
   return text;
 }
 
+// The message quotes what the command line held, which may carry control characters.
 int usage_error(const std::string& message) {
-  std::fprintf(stderr, "tavimoro-cli: %s\nTry 'tavimoro-cli --help'.\n", message.c_str());
+  std::fprintf(stderr, "tavimoro-cli: %s\nTry 'tavimoro-cli --help'.\n", terminal_text(message).c_str());
   return 2;
 }
 
-// File names may hold bytes that are not UTF-8; they are shown with replacement characters.
-std::string dumped(const nlohmann::ordered_json& json) {
-  return json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+// The reports go to standard output, or to standard error when a file is written there.
+void print(std::FILE* stream, const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+  std::fflush(stream);
 }
 
-void print(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
-}
+void print(const std::string& text) { print(stdout, text); }
 
 int run(const Options& options) {
   const std::size_t count = options.photos.size();
   const bool several = count > 1;
+  const bool file_on_stdout = options.online_file == STDOUT_FILE || options.sheet_file == STDOUT_FILE;
+  std::FILE* reports = file_on_stdout ? stderr : stdout;
   ProgressLine progress(stderr, several && !options.json && ::isatty(STDERR_FILENO) == 1, count);
   RunStatus status;
+  const std::vector<PhotoPlan> plans = plan_outputs(options);
+  MemoryBudget budget(options.max_memory);
 
-  if (options.json && several) print("[");
   BatchHooks hooks;
-  hooks.process = [&](std::size_t index) { return process_photo(options, options.photos[index]); };
+  hooks.process = [&](std::size_t index) { return process_photo(options, options.photos[index], plans[index], budget); };
   hooks.emit = [&](std::size_t index, const PhotoReport& report) {
     status.add(report);
     progress.clear();
-    if (!options.json) {
-      if (index > 0) print("\n");
-      print(report_text(report));
-    } else if (several) {
-      std::string item = dumped(report_json(report));
-      // Indented one level more, as an element of the array.
-      for (std::size_t at = item.find('\n'); at != std::string::npos; at = item.find('\n', at + 1)) {
-        item.insert(at + 1, "  ");
-      }
-      print((index > 0 ? ",\n  " : "\n  ") + item);
+    if (options.json) {
+      print(reports, report_json(report) + "\n");
     } else {
-      print(dumped(report_json(report)) + "\n");
+      if (index > 0) print(reports, "\n");
+      print(reports, report_text(report));
     }
   };
   hooks.progress = [&](std::size_t finished, std::size_t last_started) {
-    if (finished < count) progress.show(finished, options.photos[last_started]);
+    if (finished < count) progress.show(finished, terminal_text(options.photos[last_started]));
   };
   run_batch(count, options.jobs, hooks);
   progress.clear();
-  if (options.json && several) print("\n]\n");
 
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     std::fputs("tavimoro-cli: could not write the report to standard output\n", stderr);
@@ -94,7 +90,10 @@ int run(const Options& options) {
 
 int main_cli(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + 1, argv + argc);
-  const Defaults defaults{detect_lang(os_language), today_utc(), std::thread::hardware_concurrency()};
+  // A reader of standard output that goes away shows as a failed write, not as a silent end.
+  std::signal(SIGPIPE, SIG_IGN);
+  const Defaults defaults{detect_lang(os_language), today_utc(), std::thread::hardware_concurrency(),
+                          default_memory_budget()};
   const auto options = parse_args(args, defaults);
   if (!options) return usage_error(options.error().message);
 
@@ -102,11 +101,11 @@ int main_cli(int argc, char** argv) {
     case Command::Help: print(help_text()); return 0;
     case Command::Version: print("tavimoro-cli " + std::string(VERSION) + "\n"); return 0;
     case Command::ListSpecs:
-      print(options->json ? dumped(spec_list_json(options->lang)) + "\n" : spec_list_text(options->lang));
+      print(options->json ? spec_list_json(options->lang) : spec_list_text(options->lang));
       return 0;
     case Command::Run: break;
   }
-  if (const auto clash = output_clash(*options)) return usage_error(*clash);
+  if (const auto clash = output_clash(*options, plan_outputs(*options))) return usage_error(*clash);
   return run(*options);
 }
 

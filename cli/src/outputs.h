@@ -19,10 +19,18 @@ struct PlannedOutput {
 // standard input, so the outputs fall back to the spec id alone.
 std::string photo_stem(std::string_view photo);
 
-// --online and --sheet as given, or with --out-dir the desktop app's default names inside it.
-std::vector<PlannedOutput> plan_outputs(const Options& options, std::string_view photo);
+struct PhotoPlan {
+  std::vector<PlannedOutput> outputs;
+  // Set when the photo's usual names were taken by an earlier photo of the batch: that photo.
+  std::optional<std::string> numbered_after;
+};
 
-// A file that two photos of the command would both write, worded for the usage error.
-std::optional<std::string> output_clash(const Options& options);
+// --online and --sheet as given, or with --out-dir the desktop app's default names inside it. Photos
+// whose names would clash with an earlier photo's, in argument order, put "-2", "-3"... after the
+// name the desktop app proposes; one plan per photo of options.photos.
+std::vector<PhotoPlan> plan_outputs(const Options& options);
+
+// A file that two photos of the command would still both write, worded for the usage error.
+std::optional<std::string> output_clash(const Options& options, const std::vector<PhotoPlan>& plans);
 
 }  // namespace tavimoro::cli

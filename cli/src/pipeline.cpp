@@ -1,6 +1,12 @@
 #include "pipeline.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <span>
+#include <system_error>
 #include <exception>
 #include <expected>
 #include <new>
@@ -52,6 +58,20 @@ std::expected<Encoded, std::string> encode_output(const Options& options, const 
   return Encoded{std::move(*sheet), mm_to_px(layout.page_width_mm, SHEET_DPI), mm_to_px(layout.page_height_mm, SHEET_DPI)};
 }
 
+// The whole file, binary, to standard output; nothing else is written there in such a run.
+std::expected<void, std::string> write_stdout(std::span<const std::uint8_t> bytes) {
+  std::fflush(stdout);
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(std::error_code(errno, std::generic_category()).message());
+    }
+    bytes = bytes.subspan(static_cast<std::size_t>(written));
+  }
+  return {};
+}
+
 OutputReport write_output(const Options& options, const RgbImage& image, HeadMarks marks, const PlannedOutput& planned,
                           Workers& workers) {
   OutputReport report;
@@ -61,7 +81,8 @@ OutputReport write_output(const Options& options, const RgbImage& image, HeadMar
     report.error = std::move(encoded.error());
     return report;
   }
-  if (auto written = write_file_durably(planned.path, encoded->bytes); !written) {
+  if (auto written = planned.path == STDOUT_FILE ? write_stdout(encoded->bytes) : write_file_durably(planned.path, encoded->bytes);
+      !written) {
     report.error = written.error();
     return report;
   }
@@ -71,9 +92,11 @@ OutputReport write_output(const Options& options, const RgbImage& image, HeadMar
   return report;
 }
 
-PhotoReport process(const Options& options, std::string_view photo, Workers& workers) {
+PhotoReport process(const Options& options, std::string_view photo, const PhotoPlan& plan, MemoryBudget& budget,
+                    Workers& workers) {
   const Lang lang = options.lang;
   std::optional<LoadedPhoto> loaded;
+  MemoryBudget::Lease room;
   {
     // The file's bytes are let go as soon as the photo is decoded.
     const auto bytes = read_photo(photo);
@@ -84,6 +107,8 @@ PhotoReport process(const Options& options, std::string_view photo, Workers& wor
           error.kind == ReadError::Kind::Unopenable ? std::string_view(error.os_text) : tr(lang, TextKey::NotAPhoto);
       return failed(photo, message, error.log);
     }
+    // The header tells the size before anything is decoded; the photo waits for room for it.
+    if (const auto size = peek_photo_size(*bytes)) room = budget.reserve(load_memory(*size));
     auto result = load_photo(*bytes);
     if (!result) {
       const bool too_small = std::holds_alternative<LoadError::TooSmall>(result.error().kind);
@@ -101,7 +126,8 @@ PhotoReport process(const Options& options, std::string_view photo, Workers& wor
 
   PhotoReport report;
   report.file = std::string(photo);
-  report.ok = true;
+  report.opened = true;
+  report.numbered_after = plan.numbered_after;
   report.width = image.width;
   report.height = image.height;
   report.capture_date = loaded->capture_date;
@@ -123,8 +149,13 @@ PhotoReport process(const Options& options, std::string_view photo, Workers& wor
     }
   }
 
-  for (const PlannedOutput& planned : plan_outputs(options, photo)) {
+  for (const PlannedOutput& planned : plan.outputs) {
     report.outputs.push_back(write_output(options, image, marks, planned, workers));
+    const OutputReport& output = report.outputs.back();
+    if (output.error && report.error.empty()) {
+      report.error = std::string(tr(lang, TextKey::SaveFailed));
+      report.log = "could not write " + output.path + ": " + *output.error;
+    }
   }
   return report;
 }
@@ -136,10 +167,11 @@ unsigned threads_per_photo(const Options& options) {
   return std::max(1u, static_cast<unsigned>(options.jobs / side_by_side));
 }
 
-PhotoReport process_photo(const Options& options, std::string_view photo) {
+PhotoReport process_photo(const Options& options, std::string_view photo, const PhotoPlan& plan,
+                          MemoryBudget& budget) {
   try {
     Workers workers(threads_per_photo(options));
-    return process(options, photo, workers);
+    return process(options, photo, plan, budget, workers);
   } catch (const std::bad_alloc&) {
     return failed(photo, tr(options.lang, TextKey::NotAPhoto), "out of memory");
   } catch (const std::exception& error) {
@@ -148,7 +180,7 @@ PhotoReport process_photo(const Options& options, std::string_view photo) {
 }
 
 void RunStatus::add(const PhotoReport& report) {
-  if (!report.ok) open_failed_ = true;
+  if (!report.opened) open_failed_ = true;
   for (const OutputReport& output : report.outputs) {
     if (output.error) write_failed_ = true;
   }

@@ -1,11 +1,10 @@
 #pragma once
-// What tavimoro-cli tells about one photo, as JSON for scripts or as a few lines for people.
+// What tavimoro-cli tells about one photo, as one line of JSON for scripts (JSON Lines: one object per
+// photo, whatever their number) or as a few lines for people.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "tavimoro/geom.h"
 #include "tavimoro/refine.h"
@@ -27,10 +26,13 @@ struct OutputReport {
 };
 
 struct PhotoReport {
-  std::string file;  // as given on the command line
-  bool ok = false;
-  std::string error;  // !ok: the translated message
-  std::string log;    // !ok: the English text behind it
+  std::string file;     // as given on the command line
+  bool opened = false;  // read, decoded and checked; the fields below error and log are set
+  std::string error;    // not ok: the translated message
+  std::string log;      // not ok: the English text behind it
+  // In a batch whose usual names clash: the earlier photo that keeps them, this one's outputs being
+  // numbered.
+  std::optional<std::string> numbered_after;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::optional<std::string> capture_date;
@@ -45,10 +47,19 @@ struct PhotoReport {
   std::vector<OutputReport> outputs;
 };
 
-nlohmann::ordered_json report_json(const PhotoReport& report);
+// Opened, and every output asked for written.
+bool report_ok(const PhotoReport& report);
 
-// A short block of lines, each ending in a line feed.
+// One line of JSON without the final line feed; bytes of file names that are not UTF-8 become U+FFFD.
+std::string report_json(const PhotoReport& report);
+
+// A short block of lines, each ending in a line feed. Control characters of file names and other
+// texts from outside are shown escaped, so none reaches the terminal.
 std::string report_text(const PhotoReport& report);
+
+// The text with every control character (C0, DEL and C1) written as \xNN, a backslash as \\, and
+// bytes that are not UTF-8 as U+FFFD.
+std::string terminal_text(std::string_view text);
 
 // A float as the shortest decimal that reads back to it, so 0.1f prints as 0.1 and not 0.100000001.
 double json_number(float value);

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include <nlohmann/json.hpp>
+
 #include "i18n/translations.h"
 #include "report.h"
 #include "tavimoro/specs.h"
@@ -56,8 +58,8 @@ std::string spec_list_text(Lang lang) {
   return text;
 }
 
-nlohmann::ordered_json spec_list_json(Lang lang) {
-  auto list = nlohmann::ordered_json::array();
+std::string spec_list_json(Lang lang) {
+  std::string lines;
   for (const PhotoSpec& spec : all_specs()) {
     nlohmann::ordered_json entry{{"id", spec.id},
                                  {"label", spec_label(lang, spec)},
@@ -72,9 +74,9 @@ nlohmann::ordered_json spec_list_json(Lang lang) {
                                                            {"min_px", spec.online->min_px},
                                                            {"max_px", spec.online->max_px}}
                                   : nlohmann::ordered_json(nullptr);
-    list.push_back(std::move(entry));
+    lines += entry.dump() + "\n";
   }
-  return list;
+  return lines;
 }
 
 }  // namespace tavimoro::cli

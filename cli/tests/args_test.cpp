@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tavimoro::cli {
 namespace {
 
-const Defaults DEFAULTS{Lang::Fr, "2026-01-02", 6};
+const Defaults DEFAULTS{Lang::Fr, "2026-01-02", 6, 3u << 30};
 
 std::expected<Options, UsageError> parse(std::vector<std::string_view> args) { return parse_args(args, DEFAULTS); }
 
@@ -22,6 +25,7 @@ TEST(CliArgs, DefaultsComeFromTheSpecAndTheEnvironment) {
   EXPECT_EQ(options->lang, Lang::Fr);
   EXPECT_EQ(options->today, "2026-01-02");
   EXPECT_EQ(options->jobs, 6u);
+  EXPECT_EQ(options->max_memory, 3u << 30);
   EXPECT_FALSE(options->marks);
   EXPECT_EQ(options->handles, HandleRule::Refined);
   EXPECT_FALSE(options->json);
@@ -35,7 +39,7 @@ TEST(CliArgs, DefaultsComeFromTheSpecAndTheEnvironment) {
 TEST(CliArgs, ReadsEveryOptionInBothSpellings) {
   const auto options = parse({"--spec=uk-passport", "--top", "10.5,20", "--chin=11,-3e2", "--online", "out/a.jpg",
                               "--sheet=b.JPEG", "--paper", "a4", "--copies", "4", "--lang", "de", "--today",
-                              "2024-02-29", "--jobs=3", "--handles=box", "--json", "--", "-x.jpg"});
+                              "2024-02-29", "--jobs=3", "--handles=box", "--max-memory=512M", "--json", "--", "-x.jpg"});
   ASSERT_TRUE(options) << options.error().message;
   EXPECT_EQ(options->spec->id, "uk-passport");
   ASSERT_TRUE(options->marks);
@@ -52,8 +56,43 @@ TEST(CliArgs, ReadsEveryOptionInBothSpellings) {
   EXPECT_EQ(options->today, "2024-02-29");
   EXPECT_EQ(options->jobs, 3u);
   EXPECT_EQ(options->handles, HandleRule::Box);
+  EXPECT_EQ(options->max_memory, 512u << 20);
   EXPECT_TRUE(options->json);
   EXPECT_EQ(options->photos, std::vector<std::string>{"-x.jpg"});
+}
+
+// Ids are lower case; papers were already read in any case, so ids are too.
+TEST(CliArgs, SpecIdsInAnyCase) {
+  for (const std::string_view id : {"US-Passport", "us-passport", "US-PASSPORT"}) {
+    const auto options = parse({"--spec", id, "a.jpg"});
+    ASSERT_TRUE(options) << id;
+    EXPECT_EQ(options->spec->id, "us-passport");
+  }
+  EXPECT_EQ(parse({"--spec", "CN-Visa", "a.jpg"})->spec->id, "cn-visa");
+}
+
+TEST(CliArgs, MemorySizesInBytesOrPowersOf1024) {
+  const std::pair<std::string_view, std::optional<std::uint64_t>> cases[] = {
+      {"123", 123},
+      {"1500K", 1500u << 10},
+      {"512M", 512u << 20},
+      {"2G", std::uint64_t{2} << 30},
+      {"2g", std::uint64_t{2} << 30},
+      {"1GiB", std::uint64_t{1} << 30},
+      {"1gb", std::uint64_t{1} << 30},
+      {"3T", std::uint64_t{3} << 40},
+      {"100B", 100},
+      {"", std::nullopt},
+      {"G", std::nullopt},
+      {"iB", std::nullopt},
+      {"1iB", std::nullopt},
+      {"1.5G", std::nullopt},
+      {"-1G", std::nullopt},
+      {"2X", std::nullopt},
+      {"2 G", std::nullopt},
+      {"16777216T", std::nullopt},  // 2^64 bytes
+  };
+  for (const auto& [text, bytes] : cases) EXPECT_EQ(parse_memory_size(text), bytes) << text;
 }
 
 TEST(CliArgs, OutDirMakesTheAskedOutputs) {
@@ -107,6 +146,8 @@ TEST(CliArgs, RefusesWhatCannotBeDone) {
       {{"--online", "x.jpg", "--sheet", "x.jpg", "a.jpg"}, "name the same file"},
       {{"-", "a.jpg", "-"}, "can be read only once"},
       {{"--handles", "hair", "a.jpg"}, "unknown rule 'hair'; choose from refined, box"},
+      {{"--max-memory", "0", "a.jpg"}, "--max-memory wants a size such as 2G or 512M, not '0'"},
+      {{"--max-memory", "lots", "a.jpg"}, "--max-memory wants a size"},
   };
   for (const Case& c : cases) {
     const auto result = parse(c.args);

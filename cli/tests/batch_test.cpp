@@ -60,5 +60,56 @@ TEST(Batch, MoreJobsThanPhotosAndNoPhotos) {
   EXPECT_EQ(emitted, 2u);
 }
 
+// Started on its own thread, a reservation that can be asked whether it has come through yet.
+class Waiting {
+ public:
+  Waiting(MemoryBudget& budget, std::uint64_t bytes)
+      : thread_([this, &budget, bytes] {
+          MemoryBudget::Lease lease = budget.reserve(bytes);
+          granted_ = true;
+          while (!let_go_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }) {}
+  ~Waiting() { let_go(); }
+  // Nothing can prove a thread will never go on; 50 ms is long beyond what a free reservation takes.
+  bool granted_soon() {
+    for (int i = 0; i < 50 && !granted_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return granted_;
+  }
+  void let_go() {
+    let_go_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::atomic<bool> granted_{false};
+  std::atomic<bool> let_go_{false};
+  std::thread thread_;
+};
+
+TEST(MemoryBudget, APhotoWaitsForRoomAndOneLargerThanTheBudgetRunsAlone) {
+  MemoryBudget budget(100);
+  {
+    MemoryBudget::Lease first = budget.reserve(60);
+    Waiting second(budget, 60);
+    EXPECT_FALSE(second.granted_soon()) << "60 + 60 bytes in a budget of 100";
+    Waiting small(budget, 40);
+    EXPECT_TRUE(small.granted_soon()) << "60 + 40 fit exactly";
+    small.let_go();
+    first.release();
+    EXPECT_TRUE(second.granted_soon());
+    EXPECT_EQ(budget.held(), 60u);
+
+    Waiting big(budget, 250);
+    EXPECT_FALSE(big.granted_soon()) << "more than the budget waits until nothing else is held";
+    second.let_go();
+    EXPECT_TRUE(big.granted_soon());
+    Waiting tiny(budget, 1);
+    EXPECT_FALSE(tiny.granted_soon()) << "nothing joins a photo that already takes more than the budget";
+    big.let_go();
+    EXPECT_TRUE(tiny.granted_soon());
+  }
+  EXPECT_EQ(budget.held(), 0u);
+}
+
 }  // namespace
 }  // namespace tavimoro::cli

@@ -21,6 +21,7 @@ namespace tavimoro::cli {
 namespace {
 
 using nlohmann::json;
+
 using testing::folder_entries;
 using testing::read_bytes;
 using testing::RunOptions;
@@ -28,8 +29,20 @@ using testing::RunResult;
 using testing::ScratchDir;
 using testing::write_bytes;
 
-const std::string NOT_A_PHOTO = "That file isn't a photo Tavimoro can open. Try a JPEG or PNG.";
-const std::string TOO_SMALL = "That photo is too small to make a passport photo. Use the camera's original photo.";
+// JSON Lines: every line one whole object, nothing else.
+std::vector<json> json_lines(const std::string& out) {
+  std::vector<json> objects;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    objects.push_back(json::parse(line));
+    EXPECT_TRUE(objects.back().is_object()) << line;
+  }
+  EXPECT_TRUE(out.empty() || out.ends_with("\n"));
+  return objects;
+}
+
+const std::string NOT_A_PHOTO(tr(Lang::En, TextKey::NotAPhoto));
+const std::string TOO_SMALL(tr(Lang::En, TextKey::PhotoTooSmall));
 
 // A head-and-shoulders picture on an off-white wall, with a little noise so it compresses like a photo.
 RgbImage portrait(std::uint32_t width, std::uint32_t height) {
@@ -136,7 +149,8 @@ TEST_F(CliRun, RealPortraitEndToEnd) {
   std::vector<std::string> keys;
   for (const auto& item : report.items()) keys.push_back(item.key());
   EXPECT_EQ(keys, (std::vector<std::string>{"file", "ok", "width", "height", "capture_date", "faces", "marks",
-                                            "auto_marks", "auto_rules", "tilt", "spec", "findings", "outputs"}));
+                                            "auto_marks", "auto_rules", "tilt", "spec", "findings", "numbered_after",
+                                            "outputs"}));
   EXPECT_EQ(report["file"], (dir / "portrait.jpg").string());
   EXPECT_EQ(report["ok"], true);
   EXPECT_EQ(report["width"], 800);
@@ -282,7 +296,7 @@ TEST_F(CliRun, PhotosThatCannotBeOpenedDoNotStopTheOthers) {
   args.insert(args.end(), photos.begin(), photos.end());
   const RunResult run = cli(args);
   EXPECT_EQ(run.status, 1) << run.err;
-  const auto reports = json::parse(run.out);
+  const auto reports = json_lines(run.out);
   ASSERT_EQ(reports.size(), photos.size());
   for (std::size_t i = 0; i < photos.size(); ++i) EXPECT_EQ(reports[i]["file"], photos[i]);
 
@@ -311,6 +325,11 @@ TEST_F(CliRun, AnOutputThatCannotBeWrittenExitsThreeAndLeavesNoPartialFile) {
   EXPECT_EQ(missing_folder.status, 3);
   const auto report = json::parse(missing_folder.out);
   EXPECT_EQ(report["outputs"][0], (json{{"path", (dir / "no" / "a.jpg").string()}, {"error", "No such file or directory"}}));
+  // A photo whose file was not written is not ok, though it opened.
+  EXPECT_EQ(report["ok"], false);
+  EXPECT_EQ(report["error"], tr(Lang::En, TextKey::SaveFailed));
+  EXPECT_EQ(report["log"], "could not write " + (dir / "no" / "a.jpg").string() + ": No such file or directory");
+  EXPECT_EQ(report["width"], 600);
 
   // A file size limit stands in for a full disk; the file from before must survive whole.
   const std::vector<std::uint8_t> old{'o', 'l', 'd'};
@@ -321,6 +340,7 @@ TEST_F(CliRun, AnOutputThatCannotBeWrittenExitsThreeAndLeavesNoPartialFile) {
   EXPECT_EQ(full.status, 3) << full.out << full.err;
   EXPECT_NE(full.out.find("could not write " + (dir / "a.jpg").string() + ": File too large"), std::string::npos)
       << full.out;
+  EXPECT_TRUE(full.out.ends_with("  not done: " + std::string(tr(Lang::En, TextKey::SaveFailed)) + "\n")) << full.out;
   EXPECT_EQ(read_bytes(dir / "a.jpg"), old);
   EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"a.jpg", "p.jpg"}));
 }
@@ -345,8 +365,9 @@ TEST_F(CliRun, UsageErrorsExitTwoAndWriteNothing) {
       {{"--out-dir", out, "--top", "1,2", photo}, "--top and --chin go together"},
       {{"--out-dir", out, "--online", (dir / "x.jpg").string(), photo}, "cannot be combined with --out-dir"},
       {{"--out-dir", out, "--frobnicate", photo}, "unknown option '--frobnicate'"},
-      {{"--out-dir", out, (dir / "a" / "same.jpg").string(), (dir / "b" / "same.png").string()},
-       "would both write " + (std::filesystem::path(out) / "same-us-passport.jpg").string()},
+      {{"--online", (dir / "x.jpg").string(), "--sheet", (dir / "x.jpg").string(), photo}, "name the same file"},
+      // What the command line brings reaches the terminal escaped.
+      {{"--spec", "evil\x1B[2J\n", photo}, "unknown spec 'evil\\x1B[2J\\x0A'"},
   };
   for (const Case& c : cases) {
     const RunResult run = cli(c.args);
@@ -355,6 +376,7 @@ TEST_F(CliRun, UsageErrorsExitTwoAndWriteNothing) {
     EXPECT_TRUE(run.err.starts_with("tavimoro-cli: ")) << run.err;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("Try 'tavimoro-cli --help'."), std::string::npos);
+    EXPECT_EQ(run.err.find('\x1B'), std::string::npos) << run.err;
   }
   EXPECT_TRUE(folder_entries(out).empty());
 }
@@ -376,7 +398,7 @@ TEST_F(CliRun, ListsTheTenSpecs) {
 
   const RunResult listed = cli({"--list-specs", "--json", "--lang", "de"});
   ASSERT_EQ(listed.status, 0);
-  const auto specs = json::parse(listed.out);
+  const auto specs = json_lines(listed.out);
   ASSERT_EQ(specs.size(), 10u);
   EXPECT_EQ(specs[1]["id"], "us-visa");
   EXPECT_EQ(specs[1]["label"], "Visum USA (2 × 2 in)");
@@ -458,6 +480,57 @@ TEST_F(CliRun, HumanReportKeepsArgumentOrderWithoutProgressOffATerminal) {
   EXPECT_NE(run.out.find("  wrote " + (dir / "out" / "second-us-passport-print-4x6in.pdf").string() + " (1200 × 1800 px, "),
             std::string::npos)
       << run.out;
+}
+
+// Names that clash in a batch: the desktop app's proposal for the first photo, numbered ones for the
+// later photos in argument order, each named in its report.
+TEST_F(CliRun, ClashingNamesInABatchAreNumberedInArgumentOrder) {
+  const std::string photo = generated("p.jpg");
+  const std::string stem(45, 'x');  // only the first 40 characters are kept
+  const std::vector<std::string> photos{(dir / (stem + "1.jpg")).string(), (dir / (stem + "2.png")).string(),
+                                        (dir / "other.jpg").string(), (dir / (stem + "3.jpg")).string()};
+  for (const std::string& copy : photos) std::filesystem::copy_file(photo, copy);
+  std::filesystem::create_directory(dir / "out");
+  std::vector<std::string> args{"--json", "--jobs", "3", "--top", "300,180", "--chin", "300,500", "--out-dir",
+                                (dir / "out").string()};
+  args.insert(args.end(), photos.begin(), photos.end());
+  const RunResult run = cli(args);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto reports = json_lines(run.out);
+  ASSERT_EQ(reports.size(), 4u);
+  const std::string base = std::string(40, 'x') + "-us-passport";
+  EXPECT_EQ(reports[0]["outputs"][0]["path"], (dir / "out" / (base + ".jpg")).string());
+  EXPECT_TRUE(reports[0]["numbered_after"].is_null());
+  EXPECT_EQ(reports[1]["outputs"][0]["path"], (dir / "out" / (base + "-2.jpg")).string());
+  EXPECT_EQ(reports[1]["outputs"][1]["path"], (dir / "out" / (base + "-2-print-4x6in.pdf")).string());
+  EXPECT_EQ(reports[1]["numbered_after"], photos[0]);
+  EXPECT_EQ(reports[3]["outputs"][0]["path"], (dir / "out" / (base + "-3.jpg")).string());
+  EXPECT_EQ(reports[3]["numbered_after"], photos[0]);
+  EXPECT_EQ(folder_entries(dir / "out").size(), 8u);
+}
+
+// "-" sends the file to standard output, and then only the file: the report goes to standard error.
+TEST_F(CliRun, AFileOnStandardOutputIsAloneThere) {
+  const std::string photo = generated("p.jpg");
+  const RunResult online = cli({"--top", "300,180", "--chin", "300,500", "--online", "-", photo});
+  ASSERT_EQ(online.status, 0) << online.err;
+  ASSERT_GT(online.out.size(), 1000u);
+  EXPECT_TRUE(online.out.starts_with("\xFF\xD8\xFF")) << online.out.substr(0, 16);
+  EXPECT_TRUE(online.out.ends_with("\xFF\xD9"));
+  EXPECT_NE(online.err.find("  wrote -"), std::string::npos) << online.err;
+
+  const RunResult sheet = cli({"--json", "--top", "300,180", "--chin", "300,500", "--sheet", "-", photo});
+  ASSERT_EQ(sheet.status, 0) << sheet.err;
+  EXPECT_TRUE(sheet.out.starts_with("%PDF-1.4\n"));
+  EXPECT_TRUE(sheet.out.ends_with("%%EOF\n"));
+  EXPECT_EQ(json::parse(sheet.err)["outputs"][0]["path"], "-");
+}
+
+TEST_F(CliRun, SpecIdsMayComeInAnyCase) {
+  const std::string photo = generated("p.jpg");
+  const RunResult run = cli({"--json", "--spec", "US-Visa", "--top", "300,180", "--chin", "300,500", photo});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(json::parse(run.out)["spec"], "us-visa");
 }
 
 }  // namespace

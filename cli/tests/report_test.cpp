@@ -10,7 +10,7 @@ namespace {
 PhotoReport sample() {
   PhotoReport report;
   report.file = "IMG_1.jpg";
-  report.ok = true;
+  report.opened = true;
   report.width = 800;
   report.height = 1000;
   report.faces = 1;
@@ -20,22 +20,67 @@ PhotoReport sample() {
   report.tilt = -2.5f;
   report.spec = "us-passport";
   report.findings = {{"FaceFound", "Good", "Face found"}, {"Blurry", "Warning", "The photo looks blurry."}};
-  report.outputs = {{"out/a.jpg", std::nullopt, 12345, 1200, 1200}, {"out/b.pdf", "No space left on device", 0, 0, 0}};
+  report.outputs = {{"out/a.jpg", std::nullopt, 12345, 1200, 1200}};
   return report;
 }
 
 TEST(Report, JsonKeepsTheFieldOrderAndShortestNumbers) {
-  EXPECT_EQ(report_json(sample()).dump(),
+  EXPECT_EQ(report_json(sample()),
             R"({"file":"IMG_1.jpg","ok":true,"width":800,"height":1000,"capture_date":null,"faces":1,)"
             R"("marks":{"top":[432.5,0.1],"chin":[432.5,397.0]},"auto_marks":{"top":[430.0,2.0],"chin":[431.0,400.0]},)"
             R"("auto_rules":{"top":"box","chin":"refined"},"tilt":-2.5,"spec":"us-passport","findings":[{"kind":"FaceFound","severity":"Good","message":"Face found"},)"
-            R"({"kind":"Blurry","severity":"Warning","message":"The photo looks blurry."}],)"
-            R"("outputs":[{"path":"out/a.jpg","bytes":12345,"width":1200,"height":1200},)"
-            R"({"path":"out/b.pdf","error":"No space left on device"}]})");
+            R"({"kind":"Blurry","severity":"Warning","message":"The photo looks blurry."}],"numbered_after":null,)"
+            R"("outputs":[{"path":"out/a.jpg","bytes":12345,"width":1200,"height":1200}]})");
 
   PhotoReport dated = sample();
   dated.capture_date = "2024-03-15";
-  EXPECT_EQ(report_json(dated)["capture_date"], "2024-03-15");
+  EXPECT_NE(report_json(dated).find(R"("capture_date":"2024-03-15")"), std::string::npos);
+}
+
+// Written photos whose files were not all written are not ok, in the JSON and in the text; the error of
+// each output stays with it.
+TEST(Report, AnOutputThatWasNotWrittenMakesThePhotoNotOk) {
+  PhotoReport report = sample();
+  report.outputs.push_back({"out/b.pdf", "No space left on device", 0, 0, 0});
+  report.error = "Couldn't save the file. Try another folder.";
+  report.log = "could not write out/b.pdf: No space left on device";
+  report.numbered_after = "IMG_1.png";
+  EXPECT_FALSE(report_ok(report));
+  const std::string json = report_json(report);
+  EXPECT_TRUE(json.starts_with(R"({"file":"IMG_1.jpg","ok":false,"error":"Couldn't save the file. Try another folder.",)"
+                               R"("log":"could not write out/b.pdf: No space left on device","width":800,)"))
+      << json;
+  EXPECT_TRUE(json.ends_with(R"("numbered_after":"IMG_1.png","outputs":[{"path":"out/a.jpg","bytes":12345,"width":1200,)"
+                             R"("height":1200},{"path":"out/b.pdf","error":"No space left on device"}]})"))
+      << json;
+  const std::string text = report_text(report);
+  EXPECT_TRUE(text.ends_with("  numbered: the usual names are taken by IMG_1.png\n"
+                             "  wrote out/a.jpg (1200 × 1200 px, 12345 bytes)\n"
+                             "  could not write out/b.pdf: No space left on device\n"
+                             "  not done: Couldn't save the file. Try another folder.\n"))
+      << text;
+  EXPECT_TRUE(report_ok(sample()));
+}
+
+// File names are the outside world's bytes: an escape sequence or a line break in one must not reach
+// the terminal as such.
+TEST(Report, ControlCharactersOfFileNamesAreShownEscaped) {
+  EXPECT_EQ(terminal_text("a\x1B[2Jb\nc\td\x7F"), "a\\x1B[2Jb\\x0Ac\\x09d\\x7F");
+  EXPECT_EQ(terminal_text("año \xC2\x9B" "1m"), "año \\x9B1m");  // C1 CSI in UTF-8
+  EXPECT_EQ(terminal_text("back\\slash \xFF"), "back\\\\slash \xEF\xBF\xBD");
+  PhotoReport report = sample();
+  report.file = "evil\x1B]0;owned\x07.jpg";
+  report.outputs[0].path = "out/\n.jpg";
+  const std::string text = report_text(report);
+  EXPECT_EQ(text.find('\x1B'), std::string::npos);
+  EXPECT_EQ(text.find('\x07'), std::string::npos);
+  EXPECT_NE(text.find("evil\\x1B]0;owned\\x07.jpg: 800"), std::string::npos) << text;
+  EXPECT_NE(text.find("wrote out/\\x0A.jpg"), std::string::npos) << text;
+  PhotoReport unopened;
+  unopened.file = "x\ry.jpg";
+  unopened.error = "That file isn't a photo Tavimoro can open. Try a JPEG or PNG.";
+  unopened.log = "cannot open: No such file or directory";
+  EXPECT_EQ(report_text(unopened).find('\r'), std::string::npos);
 }
 
 TEST(Report, AFailedPhotoCarriesOnlyItsMessageAndLogText) {
@@ -43,7 +88,7 @@ TEST(Report, AFailedPhotoCarriesOnlyItsMessageAndLogText) {
   report.file = "notes.txt";
   report.error = "That file isn't a photo Tavimoro can open. Try a JPEG or PNG.";
   report.log = "not a readable photo: unknown format";
-  EXPECT_EQ(report_json(report).dump(),
+  EXPECT_EQ(report_json(report),
             R"({"file":"notes.txt","ok":false,"error":"That file isn't a photo Tavimoro can open. Try a JPEG or PNG.",)"
             R"("log":"not a readable photo: unknown format"})");
   EXPECT_EQ(report_text(report), "notes.txt: " + report.error + " (" + report.log + ")\n");
@@ -57,8 +102,7 @@ TEST(Report, TextNamesSizeFacesHandlesFindingsAndFiles) {
             "  checks for us-passport:\n"
             "    Good    Face found\n"
             "    Warning The photo looks blurry.\n"
-            "  wrote out/a.jpg (1200 × 1200 px, 12345 bytes)\n"
-            "  could not write out/b.pdf: No space left on device\n");
+            "  wrote out/a.jpg (1200 × 1200 px, 12345 bytes)\n");
 }
 
 TEST(Progress, LineFitsTheTerminalWithoutSplittingACharacter) {
