@@ -40,7 +40,9 @@ install_packages() {
 setup() {
   install_packages "${PACKAGES[@]}"
   if [ -z "${TAVIMORO_ASSETS:-}" ]; then
-    install_packages curl ca-certificates npm
+    install_packages curl ca-certificates
+    # An npm that came from elsewhere (nodesource, nvm) conflicts with Debian's; any npm does.
+    command -v npm >/dev/null || install_packages npm
     tools/fetch-assets.sh
   fi
 }
