@@ -3,67 +3,64 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <utility>
 #include <vector>
+
+#include "tavimoro/workers.h"
 
 namespace tavimoro::cli {
 
 void run_batch(std::size_t count, unsigned jobs, const BatchHooks& hooks) {
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::vector<std::optional<PhotoReport>> finished_reports(count);
-  std::size_t next = 0;
+  if (count == 0) return;
+  std::mutex mutex;  // guards done, finished and last_started
+  std::vector<std::optional<PhotoReport>> done(count);
   std::size_t finished = 0;
   std::size_t last_started = 0;
-  bool progress_due = false;
+  // Held while reports and progress go out, so that they go one at a time and in order.
+  std::mutex handing_out;
+  std::size_t emitted = 0;
 
-  const auto work = [&] {
-    while (true) {
-      std::size_t index = 0;
+  const auto hand_out = [&] {
+    std::lock_guard out(handing_out);
+    for (;;) {
+      std::optional<PhotoReport> next;
+      std::size_t finished_now = 0;
+      std::size_t started_now = 0;
       {
         std::lock_guard lock(mutex);
-        if (next == count) return;
-        index = next++;
-        last_started = index;
-        progress_due = true;
+        if (emitted < count && done[emitted]) {
+          next = std::move(done[emitted]);
+          done[emitted].reset();
+        }
+        finished_now = finished;
+        started_now = last_started;
       }
-      changed.notify_all();
-      PhotoReport report = hooks.process(index);
-      {
-        std::lock_guard lock(mutex);
-        finished_reports[index] = std::move(report);
-        ++finished;
-        progress_due = true;
+      if (!next) {
+        if (hooks.progress) hooks.progress(finished_now, started_now);
+        return;
       }
-      changed.notify_all();
+      hooks.emit(emitted++, *next);
     }
   };
 
-  std::vector<std::jthread> workers;
-  const std::size_t worker_count = std::min<std::size_t>(std::max(jobs, 1u), count);
-  for (std::size_t i = 0; i < worker_count; ++i) workers.emplace_back(work);
-
-  std::size_t emitted = 0;
-  std::unique_lock lock(mutex);
-  while (emitted < count) {
-    changed.wait(lock, [&] { return progress_due || finished_reports[emitted].has_value(); });
-    progress_due = false;
-    std::vector<PhotoReport> ready;
-    for (std::size_t i = emitted; i < count && finished_reports[i]; ++i) {
-      ready.push_back(std::move(*finished_reports[i]));
-      finished_reports[i].reset();
+  Workers workers(static_cast<unsigned>(std::min<std::size_t>(std::max(jobs, 1u), count)));
+  // Photos start in argument order.
+  workers.run(count, [&](std::size_t index, unsigned) {
+    {
+      std::lock_guard lock(mutex);
+      last_started = std::max(last_started, index);
     }
-    const std::size_t finished_now = finished;
-    const std::size_t started_now = last_started;
-    lock.unlock();
-    for (const PhotoReport& report : ready) hooks.emit(emitted++, report);
-    if (hooks.progress) hooks.progress(finished_now, started_now);
-    lock.lock();
-  }
+    hand_out();
+    PhotoReport report = hooks.process(index);
+    {
+      std::lock_guard lock(mutex);
+      done[index] = std::move(report);
+      ++finished;
+    }
+    hand_out();
+  });
 }
 
 MemoryBudget::Lease& MemoryBudget::Lease::operator=(Lease&& other) noexcept {

@@ -1,7 +1,7 @@
 #pragma once
-// Runs the photos of one command on a few worker threads. Each worker holds at most one photo at a
-// time, so no more than `jobs` photos are ever decoded at once; the reports are handed back on the
-// calling thread in argument order, each as soon as it and all before it are done.
+// Runs the photos of one command on `jobs` threads of a Workers, the calling thread among them. Each
+// thread holds at most one photo at a time, so no more than `jobs` photos are ever decoded at once; the
+// reports are handed out in argument order, each as soon as it and all before it are done.
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -13,12 +13,12 @@
 namespace tavimoro::cli {
 
 struct BatchHooks {
-  // On a worker thread; must not throw.
+  // On one of the threads; must not throw.
   std::function<PhotoReport(std::size_t index)> process;
-  // On the calling thread, in index order.
+  // In index order, one call at a time, from whichever thread finished the report that let it go.
   std::function<void(std::size_t index, const PhotoReport& report)> emit;
-  // On the calling thread whenever a photo has started or finished: how many are finished and which
-  // was started last.
+  // One call at a time with emit, whenever a photo has started or finished: how many are finished and
+  // which was started last.
   std::function<void(std::size_t finished, std::size_t last_started)> progress;
 };
 
