@@ -33,7 +33,9 @@ void refresh_finished(AppState& state, Gui& gui, const std::string& today) {
   if (state.finished && state.finished->key == key && (!idle || state.finished->full_check)) return;
 
   const float dpi = idle ? CHECK_DPI : PREVIEW_DPI;
-  const auto rendered = render_finished(*photo.image, *state.spec, photo.marks, dpi);
+  // Alone, the 300 dpi render of a camera photo takes most of a frame; over row bands it takes a few ms.
+  if (!state.render_workers) state.render_workers = std::make_unique<Workers>();
+  const auto rendered = render_finished(*photo.image, *state.spec, photo.marks, dpi, *state.render_workers);
   if (!rendered) {
     log_warn("rendering the finished photo: " + rendered.error());
     return;

@@ -16,6 +16,7 @@
 #include "tavimoro/geom.h"
 #include "tavimoro/image.h"
 #include "tavimoro/specs.h"
+#include "tavimoro/workers.h"
 
 namespace tavimoro {
 
@@ -62,6 +63,9 @@ struct AppState {
   std::optional<OpenPhoto> photo;
   std::optional<FinishedCache> finished;
   Texture result_texture;
+  // Threads that share the finished photo's renders with the frame loop while it waits for them;
+  // started at the first render.
+  std::unique_ptr<Workers> render_workers;
   std::optional<Texture> icon;
   std::optional<std::future<PhotoMessage>> pending;
   Settings settings;
