@@ -146,7 +146,7 @@ TEST(EditorLayout, FindMyFaceAgainAndUseADifferentPhoto) {
 }
 
 TEST(EditorLayout, TheButtonsMoveBelowTheHeadingWhenTheColumnIsNarrow) {
-  EditorFixture editor(ImVec2(760, 820));
+  EditorFixture editor(ImVec2(800, 820));
   editor.state.lang = Lang::De;
   editor.open(300, 240, {{150, 60}, {150, 170}});
   editor.frame();
@@ -158,6 +158,23 @@ TEST(EditorLayout, TheButtonsMoveBelowTheHeadingWhenTheColumnIsNarrow) {
   EXPECT_GT(again->rect.min.y, heading->rect.max.y);
   EXPECT_LT(again->rect.max.x, different->rect.min.x);
   EXPECT_GT(editor.photo_area().min.y, again->rect.max.y);
+
+  // At the window's least width the German buttons no longer fit side by side: one under the other,
+  // both inside the card, whose inner edge lies 16 + 8 + 16 px left of the next column's heading.
+  EditorFixture narrow(ImVec2(720, 520));
+  narrow.state.lang = Lang::De;
+  narrow.open(300, 240, {{150, 60}, {150, 170}});
+  narrow.frame();
+  const ScreenText stacked;
+  const auto again_below = stacked.find(tr(Lang::De, TextKey::FindFaceAgain));
+  const auto different_below = stacked.find(tr(Lang::De, TextKey::UseDifferentPhoto));
+  const auto next_heading = stacked.find(tr(Lang::De, TextKey::FinishedPhotoTitle));
+  ASSERT_TRUE(again_below && different_below && next_heading);
+  EXPECT_GT(different_below->rect.min.y, again_below->rect.max.y);
+  const float inner_right = next_heading->rect.min.x - 40;
+  EXPECT_LE(again_below->rect.max.x + ImGui::GetStyle().FramePadding.x, inner_right + 1);
+  EXPECT_LE(different_below->rect.max.x + ImGui::GetStyle().FramePadding.x, inner_right + 1);
+  EXPECT_GT(narrow.photo_area().min.y, different_below->rect.max.y);
 
   EditorFixture wide;
   wide.open(300, 240, {{150, 60}, {150, 170}});

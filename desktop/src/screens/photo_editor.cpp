@@ -73,7 +73,7 @@ float button_width(const char* label) {
 }
 
 // "Your photo" on the left; the two buttons from the right edge leftwards, on the next row when the
-// column is too narrow for both.
+// column is too narrow for both, one under the other when it is too narrow for them side by side.
 void draw_heading_row(const AppState& state, Ui& ui, float inner_width) {
   const std::string title(tr(state.lang, TextKey::YourPhoto));
   const std::string different(tr(state.lang, TextKey::UseDifferentPhoto));
@@ -84,18 +84,32 @@ void draw_heading_row(const AppState& state, Ui& ui, float inner_width) {
   const ImVec2 title_size = ImGui::CalcTextSize(title.c_str());
   ImGui::PopFont();
   const float frame = ImGui::GetFrameHeight();
-  const float buttons = button_width(again.c_str()) + style.ItemSpacing.x + button_width(different.c_str());
+  const float again_width = button_width(again.c_str());
+  const float different_width = button_width(different.c_str());
+  const float buttons = again_width + style.ItemSpacing.x + different_width;
   const bool one_row = title_size.x + HEADING_GAP + buttons <= inner_width;
+  const bool side_by_side = buttons <= inner_width;
   const float row = std::max(frame, title_size.y);
+  const auto right_aligned = [&](float width) { return start.x + std::max(0.0f, inner_width - width); };
 
   ImGui::SetCursorScreenPos(ImVec2(start.x, start.y + (row - title_size.y) / 2));
   text_in(title, ui.fonts.brand_19, ui.look.brand_blue);
   const float buttons_top = one_row ? start.y + (row - frame) / 2 : start.y + row + style.ItemSpacing.y;
-  ImGui::SetCursorScreenPos(ImVec2(start.x + std::max(0.0f, inner_width - buttons), buttons_top));
-  if (ImGui::Button(again.c_str())) ui.ask(intent::FindFaceAgain{});
-  ImGui::SameLine();
-  if (ImGui::Button(different.c_str())) ui.ask(intent::UseDifferentPhoto{});
-  const float bottom = one_row ? start.y + row : buttons_top + frame;
+  float bottom = buttons_top + frame;
+  if (side_by_side) {
+    ImGui::SetCursorScreenPos(ImVec2(right_aligned(buttons), buttons_top));
+    if (ImGui::Button(again.c_str())) ui.ask(intent::FindFaceAgain{});
+    ImGui::SameLine();
+    if (ImGui::Button(different.c_str())) ui.ask(intent::UseDifferentPhoto{});
+  } else {
+    ImGui::SetCursorScreenPos(ImVec2(right_aligned(again_width), buttons_top));
+    if (ImGui::Button(again.c_str())) ui.ask(intent::FindFaceAgain{});
+    const float second_top = buttons_top + frame + style.ItemSpacing.y;
+    ImGui::SetCursorScreenPos(ImVec2(right_aligned(different_width), second_top));
+    if (ImGui::Button(different.c_str())) ui.ask(intent::UseDifferentPhoto{});
+    bottom = second_top + frame;
+  }
+  if (one_row) bottom = start.y + row;
   ImGui::SetCursorScreenPos(ImVec2(start.x, bottom));
   ImGui::Dummy(ImVec2(0, 0));
 }
