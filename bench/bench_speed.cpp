@@ -37,6 +37,7 @@
 #include "tavimoro/photo_load.h"
 #include "tavimoro/resize.h"
 #include "tavimoro/specs.h"
+#include "tavimoro/workers.h"
 
 namespace {
 
@@ -308,10 +309,11 @@ void BM_RenderPreviewOneThread(benchmark::State& state) {
   const RgbImage& photo = noise_photo();
   // Slightly tilted, so every sample goes through the general rotated path.
   const HeadMarks marks{{2030, 900}, {2000, 1900}};
+  Workers one(1);
   paired(
       state,
-      [&] { benchmark::DoNotOptimize(render_finished(photo, default_spec(), marks, PREVIEW_DPI, 1)); },
-      [&] { benchmark::DoNotOptimize(render_finished(photo, default_spec(), marks, CHECK_DPI, 1)); }, 0);
+      [&] { benchmark::DoNotOptimize(render_finished(photo, default_spec(), marks, PREVIEW_DPI, one)); },
+      [&] { benchmark::DoNotOptimize(render_finished(photo, default_spec(), marks, CHECK_DPI, one)); }, 0);
   state.counters["goal_ms"] = 0.8;
 }
 
