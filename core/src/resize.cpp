@@ -6,6 +6,13 @@
 #include <numbers>
 #include <vector>
 
+#include "tavimoro/workers.h"
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define TAVIMORO_RESIZE_SSE2 1
+#endif
+
 namespace tavimoro {
 namespace {
 
@@ -66,69 +73,322 @@ Filter make_filter(std::uint32_t source_size, std::uint32_t target_size, Kernel 
   return filter;
 }
 
+// Rounded half away from zero and clamped to 0..255, as clamp(round(value), 0, 255) but without a
+// call per byte: clamping first changes no result, and for a value that is not negative rounding
+// is its whole part plus one when its fraction (exact in floats) is at least a half.
 std::uint8_t to_byte(float value) {
-  return static_cast<std::uint8_t>(std::clamp(std::round(value), 0.0f, 255.0f));
+  const float clamped = std::min(std::max(value, 0.0f), 255.0f);
+  const auto whole = static_cast<std::int32_t>(clamped);
+  return static_cast<std::uint8_t>(whole + (clamped - static_cast<float>(whole) >= 0.5f ? 1 : 0));
 }
+
+#if TAVIMORO_RESIZE_SSE2
+// The same rounding on four lanes; the low three bytes of the result are the first three lanes.
+inline int to_bytes(__m128 value) {
+  const __m128 clamped = _mm_min_ps(_mm_max_ps(value, _mm_setzero_ps()), _mm_set1_ps(255.0f));
+  const __m128i whole = _mm_cvttps_epi32(clamped);
+  const __m128 fraction = _mm_sub_ps(clamped, _mm_cvtepi32_ps(whole));
+  const __m128i rounded = _mm_sub_epi32(whole, _mm_castps_si128(_mm_cmpge_ps(fraction, _mm_set1_ps(0.5f))));
+  const __m128i words = _mm_packs_epi32(rounded, rounded);
+  return _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
+}
+#endif
+
+// Rows of the source as the vertical pass reads them.
+struct ImageRows {
+  const std::uint8_t* pixels;
+  std::size_t stride;
+  const std::uint8_t* row(std::uint32_t y) { return pixels + std::size_t{y} * stride; }
+};
+
+// Grey rows made from an RGB image on demand, gray = floor((2126 R + 7152 G + 722 B) / 10000). The
+// vertical taps of successive output rows move down the source, so a ring of as many rows as the
+// widest filter holds every row one output row needs, and each source row is converted once.
+class GrayRows {
+ public:
+  GrayRows(const RgbImage& source, std::uint32_t ring)
+      : source_(source), ring_(std::max(ring, 1u)), rows_(std::size_t{ring_} * source.width), held_(ring_, NONE) {}
+
+  const std::uint8_t* row(std::uint32_t y) {
+    const std::uint32_t slot = y % ring_;
+    std::uint8_t* out = rows_.data() + std::size_t{slot} * source_.width;
+    if (held_[slot] != y) {
+      const std::uint8_t* rgb = source_.row(y);
+      for (std::uint32_t x = 0; x < source_.width; ++x, rgb += 3) out[x] = gray709(rgb[0], rgb[1], rgb[2]);
+      held_[slot] = y;
+    }
+    return out;
+  }
+
+ private:
+  static constexpr std::uint32_t NONE = 0xffffffffu;
+  const RgbImage& source_;
+  std::uint32_t ring_;
+  std::vector<std::uint8_t> rows_;
+  std::vector<std::uint32_t> held_;
+};
+
+// sums[i] = sum over k of weights[k] * rows[k][i], added in the order of k. The vector form keeps
+// every lane's operations those of the scalar form.
+template <class Rows>
+void vertical_pass(Rows& rows, const Taps& taps, const float* weights, std::size_t length, float* sums) {
+  constexpr std::uint32_t MAX_BATCH = 64;
+  const std::uint8_t* batch[MAX_BATCH];
+  // Filters wider than a batch (reductions of more than 30 times) run in several passes.
+  for (std::uint32_t start = 0; start < taps.count; start += MAX_BATCH) {
+    const std::uint32_t count = std::min(MAX_BATCH, taps.count - start);
+    for (std::uint32_t k = 0; k < count; ++k) batch[k] = rows.row(taps.first + start + k);
+    const float* w = weights + start;
+    std::size_t i = 0;
+#if TAVIMORO_RESIZE_SSE2
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= length; i += 16) {
+      __m128 s0, s1, s2, s3;
+      if (start == 0) {
+        s0 = s1 = s2 = s3 = _mm_setzero_ps();
+      } else {
+        s0 = _mm_loadu_ps(sums + i);
+        s1 = _mm_loadu_ps(sums + i + 4);
+        s2 = _mm_loadu_ps(sums + i + 8);
+        s3 = _mm_loadu_ps(sums + i + 12);
+      }
+      for (std::uint32_t k = 0; k < count; ++k) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(batch[k] + i));
+        const __m128i low = _mm_unpacklo_epi8(bytes, zero);
+        const __m128i high = _mm_unpackhi_epi8(bytes, zero);
+        const __m128 wk = _mm_set1_ps(w[k]);
+        s0 = _mm_add_ps(s0, _mm_mul_ps(wk, _mm_cvtepi32_ps(_mm_unpacklo_epi16(low, zero))));
+        s1 = _mm_add_ps(s1, _mm_mul_ps(wk, _mm_cvtepi32_ps(_mm_unpackhi_epi16(low, zero))));
+        s2 = _mm_add_ps(s2, _mm_mul_ps(wk, _mm_cvtepi32_ps(_mm_unpacklo_epi16(high, zero))));
+        s3 = _mm_add_ps(s3, _mm_mul_ps(wk, _mm_cvtepi32_ps(_mm_unpackhi_epi16(high, zero))));
+      }
+      _mm_storeu_ps(sums + i, s0);
+      _mm_storeu_ps(sums + i + 4, s1);
+      _mm_storeu_ps(sums + i + 8, s2);
+      _mm_storeu_ps(sums + i + 12, s3);
+    }
+#endif
+    for (; i < length; ++i) {
+      float sum = start == 0 ? 0.0f : sums[i];
+      for (std::uint32_t k = 0; k < count; ++k) sum += w[k] * static_cast<float>(batch[k][i]);
+      sums[i] = sum;
+    }
+  }
+}
+
+std::uint32_t widest(const Filter& filter) {
+  std::uint32_t most = 1;
+  for (const Taps& taps : filter.taps) most = std::max(most, taps.count);
+  return most;
+}
+
+#if TAVIMORO_RESIZE_SSE2
+// The weights of every output position padded with zeros to `taps` each. A zero weight adds a zero
+// to a finite sum, which leaves it as it was, so a fixed count of taps gives the same sums.
+std::vector<float> padded_weights(const Filter& filter, std::uint32_t taps) {
+  std::vector<float> padded(filter.taps.size() * taps, 0.0f);
+  for (std::size_t x = 0; x < filter.taps.size(); ++x) {
+    const Taps& t = filter.taps[x];
+    std::copy_n(filter.weights.begin() + static_cast<std::ptrdiff_t>(t.offset), t.count, padded.begin() + x * taps);
+  }
+  return padded;
+}
+
+inline void store_three(int bytes, std::uint8_t* out) {
+  out[0] = static_cast<std::uint8_t>(bytes);
+  out[1] = static_cast<std::uint8_t>(bytes >> 8);
+  out[2] = static_cast<std::uint8_t>(bytes >> 16);
+}
+
+// RGB with a fixed number of taps: the three channels of a pixel in the first three lanes.
+template <std::uint32_t TAPS>
+void horizontal_rgb(const Filter& horizontal, const float* weights, const float* sums, std::uint32_t tw,
+                    std::uint8_t* out) {
+  for (std::uint32_t x = 0; x < tw; ++x) {
+    const float* w = weights + std::size_t{x} * TAPS;
+    const float* column = sums + std::size_t{horizontal.taps[x].first} * 3;
+    __m128 sum = _mm_setzero_ps();
+    for (std::uint32_t k = 0; k < TAPS; ++k)
+      sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(w[k]), _mm_loadu_ps(column + std::size_t{k} * 3)));
+    store_three(to_bytes(sum), out + std::size_t{x} * 3);
+  }
+}
+#endif
+
+// The horizontal pass of one output row: for every output x the weighted sum over its taps of the
+// column sums, rounded.
+class HorizontalPass {
+ public:
+  HorizontalPass(const Filter& filter, std::uint32_t channels) : filter_(filter), channels_(channels) {
+#if TAVIMORO_RESIZE_SSE2
+    if (channels == 3) {
+      taps_ = widest(filter);
+      if (taps_ <= MAX_FIXED_TAPS) weights_ = padded_weights(filter, taps_);
+    }
+#endif
+  }
+
+  // Floats the column sums must hold beyond the row: padded taps and the fourth lane read them.
+  std::size_t slack() const { return std::size_t{taps_} * 3 + 1; }
+
+  void run(const float* sums, std::uint32_t tw, std::uint8_t* out) const {
+#if TAVIMORO_RESIZE_SSE2
+    if (channels_ == 3) {
+      switch (weights_.empty() ? 0 : taps_) {
+        case 1: return horizontal_rgb<1>(filter_, weights_.data(), sums, tw, out);
+        case 2: return horizontal_rgb<2>(filter_, weights_.data(), sums, tw, out);
+        case 3: return horizontal_rgb<3>(filter_, weights_.data(), sums, tw, out);
+        case 4: return horizontal_rgb<4>(filter_, weights_.data(), sums, tw, out);
+        case 5: return horizontal_rgb<5>(filter_, weights_.data(), sums, tw, out);
+        case 6: return horizontal_rgb<6>(filter_, weights_.data(), sums, tw, out);
+        case 7: return horizontal_rgb<7>(filter_, weights_.data(), sums, tw, out);
+        case 8: return horizontal_rgb<8>(filter_, weights_.data(), sums, tw, out);
+        default: break;
+      }
+      for (std::uint32_t x = 0; x < tw; ++x) {
+        const Taps& ht = filter_.taps[x];
+        const float* w = filter_.weights.data() + ht.offset;
+        const float* column = sums + std::size_t{ht.first} * 3;
+        __m128 sum = _mm_setzero_ps();
+        for (std::uint32_t k = 0; k < ht.count; ++k)
+          sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(w[k]), _mm_loadu_ps(column + std::size_t{k} * 3)));
+        store_three(to_bytes(sum), out + std::size_t{x} * 3);
+      }
+      return;
+    }
+#endif
+    for (std::uint32_t x = 0; x < tw; ++x) {
+      const Taps& ht = filter_.taps[x];
+      const float* w = filter_.weights.data() + ht.offset;
+      for (std::uint32_t c = 0; c < channels_; ++c) {
+        float sum = 0;
+        for (std::uint32_t k = 0; k < ht.count; ++k) sum += w[k] * sums[std::size_t{ht.first + k} * channels_ + c];
+        out[std::size_t{x} * channels_ + c] = to_byte(sum);
+      }
+    }
+  }
+
+ private:
+  static constexpr std::uint32_t MAX_FIXED_TAPS = 8;
+  const Filter& filter_;
+  std::uint32_t channels_;
+  std::uint32_t taps_ = 0;
+  std::vector<float> weights_;
+};
 
 // Streams one output row at a time: the vertical pass fills one float row, the horizontal pass
 // turns it into bytes. The result equals a full vertical pass followed by a full horizontal pass,
 // without holding a float copy of the whole image. Every output row depends only on the source, so
 // rows [first, first + count) can be made on their own; `target` then points at row `first`.
-void resize_rows(const std::uint8_t* source, std::uint32_t sw, std::uint32_t sh, std::uint8_t* target,
-                 std::uint32_t tw, std::uint32_t th, std::uint32_t channels, Kernel kernel, float radius,
-                 std::uint32_t first, std::uint32_t count) {
-  const Filter vertical = make_filter(sh, th, kernel, radius);
-  const Filter horizontal = make_filter(sw, tw, kernel, radius);
+template <class Rows>
+void resize_rows(Rows& rows, const Filter& vertical, const Filter& horizontal, std::uint32_t sw, std::uint8_t* target,
+                 std::uint32_t tw, std::uint32_t th, std::uint32_t channels, std::uint32_t first, std::uint32_t count) {
   const std::size_t source_stride = std::size_t{sw} * channels;
-  std::vector<float> column_sums(source_stride);
+  const HorizontalPass pass(horizontal, channels);
+  std::vector<float> column_sums(source_stride + pass.slack(), 0.0f);
   const std::uint32_t end = std::min(th, first + count);
   for (std::uint32_t y = first; y < end; ++y) {
     const Taps& vt = vertical.taps[y];
-    std::fill(column_sums.begin(), column_sums.end(), 0.0f);
-    for (std::uint32_t k = 0; k < vt.count; ++k) {
-      const float w = vertical.weights[vt.offset + k];
-      const std::uint8_t* row = source + (vt.first + k) * source_stride;
-      for (std::size_t i = 0; i < source_stride; ++i) column_sums[i] += w * static_cast<float>(row[i]);
-    }
-    std::uint8_t* out = target + std::size_t{y - first} * tw * channels;
-    for (std::uint32_t x = 0; x < tw; ++x) {
-      const Taps& ht = horizontal.taps[x];
-      for (std::uint32_t c = 0; c < channels; ++c) {
-        float sum = 0;
-        for (std::uint32_t k = 0; k < ht.count; ++k)
-          sum += horizontal.weights[ht.offset + k] * column_sums[std::size_t{ht.first + k} * channels + c];
-        out[std::size_t{x} * channels + c] = to_byte(sum);
-      }
-    }
+    vertical_pass(rows, vt, vertical.weights.data() + vt.offset, source_stride, column_sums.data());
+    pass.run(column_sums.data(), tw, target + std::size_t{y - first} * tw * channels);
   }
+}
+
+// Both filters of one resize, made once and shared by all its bands.
+struct Plan {
+  Filter vertical;
+  Filter horizontal;
+};
+
+Plan triangle_plan(std::uint32_t sw, std::uint32_t sh, std::uint32_t tw, std::uint32_t th) {
+  return {make_filter(sh, th, triangle, 1.0f), make_filter(sw, tw, triangle, 1.0f)};
+}
+
+void resize_image(const Plan& plan, const std::uint8_t* source, std::uint32_t sw, std::uint8_t* target, std::uint32_t tw,
+                  std::uint32_t th, std::uint32_t channels, std::uint32_t first, std::uint32_t count) {
+  ImageRows rows{source, std::size_t{sw} * channels};
+  resize_rows(rows, plan.vertical, plan.horizontal, sw, target, tw, th, channels, first, count);
+}
+
+void resize_gray709(const Plan& plan, const RgbImage& source, std::uint32_t tw, std::uint32_t th, std::uint32_t first,
+                    std::uint32_t count, std::uint8_t* target) {
+  GrayRows rows(source, widest(plan.vertical));
+  resize_rows(rows, plan.vertical, plan.horizontal, source.width, target, tw, th, 1, first, count);
+}
+
+// Bands of output rows on the workers; every row is made the same way whichever band holds it.
+template <class Band>
+void in_bands(std::uint32_t rows, Workers& workers, const Band& band) {
+  constexpr std::uint32_t MIN_BAND_ROWS = 8;
+  constexpr unsigned BANDS_PER_THREAD = 4;
+  const auto bands = static_cast<std::uint32_t>(std::clamp<std::uint64_t>(
+      std::min<std::uint64_t>(std::uint64_t{workers.size()} * BANDS_PER_THREAD, rows / MIN_BAND_ROWS), 1, rows));
+  const auto run = [&](std::size_t i, unsigned) {
+    const auto first = static_cast<std::uint32_t>(std::uint64_t{rows} * i / bands);
+    const auto end = static_cast<std::uint32_t>(std::uint64_t{rows} * (i + 1) / bands);
+    band(first, end - first);
+  };
+  if (bands == 1 || workers.size() == 1) {
+    band(0, rows);
+    return;
+  }
+  workers.run(bands, run);
 }
 
 }  // namespace
 
 RgbImage resize_triangle(const RgbImage& source, std::uint32_t width, std::uint32_t height) {
   RgbImage result(width, height);
-  resize_rows(source.pixels.data(), source.width, source.height, result.pixels.data(), width, height, 3, triangle, 1.0f,
-              0, height);
+  const Plan plan = triangle_plan(source.width, source.height, width, height);
+  resize_image(plan, source.pixels.data(), source.width, result.pixels.data(), width, height, 3, 0, height);
   return result;
+}
+
+RgbImage resize_triangle(const RgbImage& source, std::uint32_t width, std::uint32_t height, Workers& workers) {
+  RgbImage result(width, height);
+  resize_triangle_into(source, result, workers);
+  return result;
+}
+
+void resize_triangle_into(const RgbImage& source, RgbImage& target, Workers& workers) {
+  const std::uint32_t width = target.width, height = target.height;
+  const Plan plan = triangle_plan(source.width, source.height, width, height);
+  in_bands(height, workers, [&](std::uint32_t first, std::uint32_t count) {
+    resize_image(plan, source.pixels.data(), source.width, target.row(first), width, height, 3, first, count);
+  });
 }
 
 void resize_triangle_rows(const RgbImage& source, std::uint32_t width, std::uint32_t height, std::uint32_t first_row,
                           std::uint32_t row_count, std::uint8_t* rows) {
-  resize_rows(source.pixels.data(), source.width, source.height, rows, width, height, 3, triangle, 1.0f, first_row,
-              row_count);
+  const Plan plan = triangle_plan(source.width, source.height, width, height);
+  resize_image(plan, source.pixels.data(), source.width, rows, width, height, 3, first_row, row_count);
 }
 
 GrayImage resize_triangle(const GrayImage& source, std::uint32_t width, std::uint32_t height) {
   GrayImage result(width, height);
-  resize_rows(source.pixels.data(), source.width, source.height, result.pixels.data(), width, height, 1, triangle, 1.0f,
-              0, height);
+  const Plan plan = triangle_plan(source.width, source.height, width, height);
+  resize_image(plan, source.pixels.data(), source.width, result.pixels.data(), width, height, 1, 0, height);
+  return result;
+}
+
+GrayImage resize_triangle_gray709(const RgbImage& source, std::uint32_t width, std::uint32_t height) {
+  Workers one(1);
+  return resize_triangle_gray709(source, width, height, one);
+}
+
+GrayImage resize_triangle_gray709(const RgbImage& source, std::uint32_t width, std::uint32_t height, Workers& workers) {
+  GrayImage result(width, height);
+  const Plan plan = triangle_plan(source.width, source.height, width, height);
+  in_bands(height, workers, [&](std::uint32_t first, std::uint32_t count) {
+    resize_gray709(plan, source, width, height, first, count, result.row(first));
+  });
   return result;
 }
 
 RgbImage resize_lanczos3(const RgbImage& source, std::uint32_t width, std::uint32_t height) {
   RgbImage result(width, height);
-  resize_rows(source.pixels.data(), source.width, source.height, result.pixels.data(), width, height, 3, lanczos3, 3.0f,
-              0, height);
+  const Plan plan{make_filter(source.height, height, lanczos3, 3.0f), make_filter(source.width, width, lanczos3, 3.0f)};
+  resize_image(plan, source.pixels.data(), source.width, result.pixels.data(), width, height, 3, 0, height);
   return result;
 }
 

@@ -6,8 +6,10 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <string>
 #include <utility>
 #include <vector>
+
 
 namespace tavimoro {
 namespace {
@@ -184,6 +186,103 @@ TEST(ResizeLanczos3, FollowsTheWindowedSincAndClampsItsRinging) {
   // Enlarging the flat start before the edge dips below its level: a triangle filter never would.
   const RgbImage enlarged = resize_lanczos3(grey_rgb(static_cast<std::uint32_t>(row.size()), 1, row), 96, 1);
   EXPECT_LT(*std::min_element(enlarged.pixels.begin(), enlarged.pixels.begin() + 24 * 3), 20);
+}
+
+// The resize as its header describes it, in the plainest code: a full vertical pass into floats,
+// then a full horizontal pass, each sum taken in tap order and rounded with std::round.
+struct Reference {
+  using Kernel = float (*)(float);
+  static float triangle(float x) { return std::max(0.0f, 1.0f - std::fabs(x)); }
+  static float lanczos3(float x) {
+    x = std::fabs(x);
+    if (x < 1e-6f) return 1.0f;
+    if (x >= 3.0f) return 0.0f;
+    const float pi_x = std::numbers::pi_v<float> * x;
+    return 3.0f * std::sin(pi_x) * std::sin(pi_x / 3.0f) / (pi_x * pi_x);
+  }
+  struct Tap {
+    std::uint32_t first = 0;
+    std::vector<float> weights;
+  };
+  static std::vector<Tap> filter(std::uint32_t from, std::uint32_t to, Kernel kernel, float radius) {
+    std::vector<Tap> taps(to);
+    const float ratio = static_cast<float>(from) / static_cast<float>(to);
+    const float stretch = std::max(ratio, 1.0f);
+    for (std::uint32_t i = 0; i < to; ++i) {
+      const float centre = (static_cast<float>(i) + 0.5f) * ratio;
+      const auto left = std::clamp<std::int64_t>(static_cast<std::int64_t>(std::floor(centre - radius * stretch)), 0,
+                                                 std::int64_t{from} - 1);
+      const auto right = std::clamp<std::int64_t>(static_cast<std::int64_t>(std::ceil(centre + radius * stretch)),
+                                                  left + 1, std::int64_t{from});
+      taps[i].first = static_cast<std::uint32_t>(left);
+      float sum = 0;
+      for (std::int64_t j = left; j < right; ++j) {
+        taps[i].weights.push_back(kernel((static_cast<float>(j) - (centre - 0.5f)) / stretch));
+        sum += taps[i].weights.back();
+      }
+      if (sum != 0)
+        for (float& w : taps[i].weights) w /= sum;
+    }
+    return taps;
+  }
+  static std::vector<std::uint8_t> resize(const std::vector<std::uint8_t>& pixels, std::uint32_t w, std::uint32_t h,
+                                          std::uint32_t channels, std::uint32_t tw, std::uint32_t th, Kernel kernel,
+                                          float radius) {
+    const std::vector<Tap> vertical = filter(h, th, kernel, radius);
+    const std::vector<Tap> horizontal = filter(w, tw, kernel, radius);
+    const std::size_t stride = std::size_t{w} * channels;
+    std::vector<float> columns(stride * th, 0.0f);
+    for (std::uint32_t y = 0; y < th; ++y)
+      for (std::size_t k = 0; k < vertical[y].weights.size(); ++k)
+        for (std::size_t i = 0; i < stride; ++i)
+          columns[y * stride + i] += vertical[y].weights[k] * static_cast<float>(pixels[(vertical[y].first + k) * stride + i]);
+    std::vector<std::uint8_t> out(std::size_t{tw} * th * channels);
+    for (std::uint32_t y = 0; y < th; ++y)
+      for (std::uint32_t x = 0; x < tw; ++x)
+        for (std::uint32_t c = 0; c < channels; ++c) {
+          float sum = 0;
+          for (std::size_t k = 0; k < horizontal[x].weights.size(); ++k)
+            sum += horizontal[x].weights[k] * columns[y * stride + (horizontal[x].first + k) * channels + c];
+          out[(std::size_t{y} * tw + x) * channels + c] =
+              static_cast<std::uint8_t>(std::clamp(std::round(sum), 0.0f, 255.0f));
+        }
+    return out;
+  }
+};
+
+// Every way of making a resize (grey, RGB, the fused grey reduction, bands on several threads,
+// Lanczos) gives the reference's bytes, on sizes that reach every vector width and its tail, filters
+// narrower and wider than the fixed-tap forms, and noise, hard edges and near-constant pictures.
+TEST(ResizeTriangle, EveryFormMatchesThePlainReference) {
+  std::uint32_t seed = 99;
+  const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  Workers three(3);
+  for (int round = 0; round < 120; ++round) {
+    const std::uint32_t w = 1 + next() % (round % 10 == 0 ? 2500 : 160);
+    const std::uint32_t h = 1 + next() % 160;
+    const std::uint32_t tw = 1 + next() % (round % 10 == 0 ? 40 : 200);
+    const std::uint32_t th = 1 + next() % 200;
+    RgbImage rgb(w, h);
+    const std::uint32_t kind = next() % 3;
+    for (std::uint8_t& v : rgb.pixels)
+      v = static_cast<std::uint8_t>(kind == 0 ? next() >> 24 : kind == 1 ? (next() >> 31) * 255 : 120 + (next() >> 30));
+    const std::string size = std::to_string(w) + "x" + std::to_string(h) + " -> " + std::to_string(tw) + "x" + std::to_string(th);
+
+    const std::vector<std::uint8_t> expected_rgb = Reference::resize(rgb.pixels, w, h, 3, tw, th, Reference::triangle, 1.0f);
+    EXPECT_EQ(resize_triangle(rgb, tw, th).pixels, expected_rgb) << size;
+    EXPECT_EQ(resize_triangle(rgb, tw, th, three).pixels, expected_rgb) << size << " on three threads";
+    EXPECT_EQ(resize_lanczos3(rgb, tw, th).pixels,
+              Reference::resize(rgb.pixels, w, h, 3, tw, th, Reference::lanczos3, 3.0f))
+        << size << " Lanczos";
+
+    GrayImage grey(w, h);
+    for (std::size_t i = 0; i < grey.pixels.size(); ++i)
+      grey.pixels[i] = gray709(rgb.pixels[3 * i], rgb.pixels[3 * i + 1], rgb.pixels[3 * i + 2]);
+    const std::vector<std::uint8_t> expected_grey = Reference::resize(grey.pixels, w, h, 1, tw, th, Reference::triangle, 1.0f);
+    EXPECT_EQ(resize_triangle(grey, tw, th).pixels, expected_grey) << size << " grey";
+    EXPECT_EQ(resize_triangle_gray709(rgb, tw, th).pixels, expected_grey) << size << " from RGB";
+    EXPECT_EQ(resize_triangle_gray709(rgb, tw, th, three).pixels, expected_grey) << size << " from RGB on three threads";
+  }
 }
 
 }  // namespace

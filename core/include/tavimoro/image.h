@@ -5,6 +5,11 @@
 
 namespace tavimoro {
 
+// Rec. 709 luma in integers, truncated: floor((2126 R + 7152 G + 722 B) / 10000).
+inline std::uint8_t gray709(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  return static_cast<std::uint8_t>((2126u * r + 7152u * g + 722u * b) / 10000u);
+}
+
 // 8-bit RGB, three bytes per pixel in the order R, G, B.
 struct RgbImage {
   std::uint32_t width = 0;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "tavimoro/image.h"
+#include "tavimoro/workers.h"
 
 namespace tavimoro {
 
@@ -13,12 +14,21 @@ namespace tavimoro {
 // half away from zero and clamps to 0..255. Width and height must be at least 1.
 RgbImage resize_triangle(const RgbImage& source, std::uint32_t width, std::uint32_t height);
 GrayImage resize_triangle(const GrayImage& source, std::uint32_t width, std::uint32_t height);
+// The same in bands of rows on the given threads, byte for byte.
+RgbImage resize_triangle(const RgbImage& source, std::uint32_t width, std::uint32_t height, Workers& workers);
+// Into an image whose size is already set, so that its caller chooses how the memory is had.
+void resize_triangle_into(const RgbImage& source, RgbImage& target, Workers& workers);
 
 // Output rows [first_row, first_row + row_count) of resize_triangle(source, width, height), written to
 // `rows` (row_count * width * 3 bytes), byte for byte the same as those rows of the whole resize; so
 // bands of one image can be made on several threads.
 void resize_triangle_rows(const RgbImage& source, std::uint32_t width, std::uint32_t height, std::uint32_t first_row,
                           std::uint32_t row_count, std::uint8_t* rows);
+
+// resize_triangle(to_gray709(source), width, height) without the full-size grey image: each source
+// row is turned grey once, when the vertical pass first needs it.
+GrayImage resize_triangle_gray709(const RgbImage& source, std::uint32_t width, std::uint32_t height);
+GrayImage resize_triangle_gray709(const RgbImage& source, std::uint32_t width, std::uint32_t height, Workers& workers);
 
 // The same separable scheme with a Lanczos kernel of radius 3, for the print sheet's rare photo of
 // the wrong size.

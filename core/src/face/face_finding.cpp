@@ -32,7 +32,7 @@ GrayImage to_gray709(const RgbImage& image) {
   const std::size_t count = gray.pixels.size();
   const std::uint8_t* rgb = image.pixels.data();
   for (std::size_t i = 0; i < count; ++i, rgb += 3) {
-    gray.pixels[i] = static_cast<std::uint8_t>((2126u * rgb[0] + 7152u * rgb[1] + 722u * rgb[2]) / 10000u);
+    gray.pixels[i] = gray709(rgb[0], rgb[1], rgb[2]);
   }
   return gray;
 }
@@ -70,6 +70,7 @@ std::vector<FaceBox> find_faces(const RgbImage& image) {
 std::vector<FaceBox> find_faces(const RgbImage& image, Workers& workers) {
   // The embedded model is checked when it is built in, so this only fails on a broken build.
   if (image.width < 2 || image.height < 2) return {};
+  if (image.pixels.size() != std::size_t{image.width} * image.height * 3) return {};
   std::expected<face::Detector, std::string> detector = face::Detector::create(assets::face_model());
   if (!detector) return {};
   const DetectionPlan plan = plan_detection(image.width, image.height);
@@ -78,8 +79,9 @@ std::vector<FaceBox> find_faces(const RgbImage& image, Workers& workers) {
   detector->set_pyramid_scale_factor(PYRAMID_FACTOR);
   detector->set_window_step(WINDOW_STEP, WINDOW_STEP);
 
-  GrayImage gray = to_gray709(image);
-  if (plan.factor < 1.0f) gray = resize_triangle(gray, plan.width, plan.height);
+  // A reduced photo never has a full-size grey copy: the reduction turns each row grey as it goes.
+  const GrayImage gray = plan.factor < 1.0f ? resize_triangle_gray709(image, plan.width, plan.height, workers)
+                                            : to_gray709(image);
   const std::vector<face::Detection> detections = detector->detect(gray, workers);
   return faces_in_photo(detections, plan.factor);
 }
