@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
+#include <memory>
 #include <numbers>
 #include <vector>
 
@@ -101,6 +103,39 @@ struct ImageRows {
   const std::uint8_t* row(std::uint32_t y) { return pixels + std::size_t{y} * stride; }
 };
 
+// gray709 of every pixel of an RGB row. The vector form reads each pixel as a four-byte word, weighs
+// R and B, then G, with 16-bit multiply-adds, and divides the exact integer sum by 10000 in floats:
+// the sum is below 2^22, so it and the correctly rounded quotient are exact enough that truncation
+// gives the integer quotient (a quotient that is not whole lies at least 1/10000 from the next whole
+// number, more than the float spacing below 256).
+void gray_row(const std::uint8_t* rgb, std::uint32_t width, std::uint8_t* out) {
+  std::uint32_t x = 0;
+#if TAVIMORO_RESIZE_SSE2
+  const __m128i red_blue = _mm_set1_epi32(0x00ff00ff);
+  const __m128i low_byte = _mm_set1_epi32(0xff);
+  const __m128i red_blue_weights = _mm_set1_epi32(722 << 16 | 2126);
+  const __m128i green_weight = _mm_set1_epi32(7152);
+  const __m128 divisor = _mm_set1_ps(10000.0f);
+  // Four pixels a step; the word of the last pixel in a group reads one byte past it, so the last
+  // group stops short of the row's end.
+  for (; x + 5 <= width; x += 4) {
+    std::int32_t words[4];
+    std::memcpy(words, rgb + std::size_t{x} * 3, 4);
+    std::memcpy(words + 1, rgb + std::size_t{x} * 3 + 3, 4);
+    std::memcpy(words + 2, rgb + std::size_t{x} * 3 + 6, 4);
+    std::memcpy(words + 3, rgb + std::size_t{x} * 3 + 9, 4);
+    const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words));
+    const __m128i sum = _mm_add_epi32(_mm_madd_epi16(_mm_and_si128(pixels, red_blue), red_blue_weights),
+                                      _mm_madd_epi16(_mm_and_si128(_mm_srli_epi32(pixels, 8), low_byte), green_weight));
+    const __m128i grey = _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(sum), divisor));
+    const __m128i words16 = _mm_packs_epi32(grey, grey);
+    const int bytes = _mm_cvtsi128_si32(_mm_packus_epi16(words16, words16));
+    std::memcpy(out + x, &bytes, 4);
+  }
+#endif
+  for (; x < width; ++x) out[x] = gray709(rgb[std::size_t{x} * 3], rgb[std::size_t{x} * 3 + 1], rgb[std::size_t{x} * 3 + 2]);
+}
+
 // Grey rows made from an RGB image on demand, gray = floor((2126 R + 7152 G + 722 B) / 10000). The
 // vertical taps of successive output rows move down the source, so a ring of as many rows as the
 // widest filter holds every row one output row needs, and each source row is converted once.
@@ -113,8 +148,7 @@ class GrayRows {
     const std::uint32_t slot = y % ring_;
     std::uint8_t* out = rows_.data() + std::size_t{slot} * source_.width;
     if (held_[slot] != y) {
-      const std::uint8_t* rgb = source_.row(y);
-      for (std::uint32_t x = 0; x < source_.width; ++x, rgb += 3) out[x] = gray709(rgb[0], rgb[1], rgb[2]);
+      gray_row(source_.row(y), source_.width, out);
       held_[slot] = y;
     }
     return out;
@@ -294,11 +328,15 @@ void resize_rows(Rows& rows, const Filter& vertical, const Filter& horizontal, s
   }
 }
 
+}  // namespace
+
 // Both filters of one resize, made once and shared by all its bands.
 struct Plan {
   Filter vertical;
   Filter horizontal;
 };
+
+namespace {
 
 Plan triangle_plan(std::uint32_t sw, std::uint32_t sh, std::uint32_t tw, std::uint32_t th) {
   return {make_filter(sh, th, triangle, 1.0f), make_filter(sw, tw, triangle, 1.0f)};
@@ -383,6 +421,27 @@ GrayImage resize_triangle_gray709(const RgbImage& source, std::uint32_t width, s
     resize_gray709(plan, source, width, height, first, count, result.row(first));
   });
   return result;
+}
+
+TriangleResize::TriangleResize(std::uint32_t source_width, std::uint32_t source_height, std::uint32_t width,
+                               std::uint32_t height)
+    : plan_(std::make_unique<const Plan>(triangle_plan(source_width, source_height, width, height))),
+      width_(width),
+      height_(height) {}
+
+TriangleResize::~TriangleResize() = default;
+
+void TriangleResize::rows(const RgbImage& source, std::uint32_t first, std::uint32_t count, std::uint8_t* rows) const {
+  resize_image(*plan_, source.pixels.data(), source.width, rows, width_, height_, 3, first, count);
+}
+
+std::uint32_t TriangleResize::source_rows_for(std::uint32_t rows) const {
+  std::uint32_t needed = 0;
+  for (std::uint32_t y = 0; y < std::min(rows, height_); ++y) {
+    const Taps& taps = plan_->vertical.taps[y];
+    needed = std::max(needed, taps.first + taps.count);
+  }
+  return needed;
 }
 
 RgbImage resize_lanczos3(const RgbImage& source, std::uint32_t width, std::uint32_t height) {
