@@ -109,7 +109,7 @@ PhotoReport process(const Options& options, std::string_view photo, const PhotoP
     }
     // The header tells the size before anything is decoded; the photo waits for room for it.
     if (const auto size = peek_photo_size(*bytes)) room = budget.reserve(load_memory(*size));
-    auto result = load_photo(*bytes);
+    auto result = load_photo(*bytes, workers);
     if (!result) {
       const bool too_small = std::holds_alternative<LoadError::TooSmall>(result.error().kind);
       return failed(photo, too_small ? tr(lang, TextKey::PhotoTooSmall) : tr(lang, TextKey::NotAPhoto), result.error().text());

@@ -9,8 +9,13 @@
 #include <limits>
 #include <string>
 #include <variant>
+#include <vector>
+
+#include <cstdio>  // before jpeglib.h, which uses FILE without including it
+#include <jpeglib.h>
 
 #include "photo_load_fixtures.h"
+#include "tavimoro/resize.h"
 
 namespace tavimoro {
 namespace {
@@ -539,6 +544,98 @@ TEST(LoadPhoto, ScalesPhotosAboveFortyMegapixelsDown) {
         turned ? pixel(image, image.width / 2, image.height * 3 / 4) : pixel(image, image.width * 3 / 4, image.height / 2);
     EXPECT_NEAR(dark[0], 40, 3) << what;
     EXPECT_NEAR(light[0], 220, 3) << what;
+  }
+}
+
+// The stored pixels of a JPEG as a plain libjpeg decode gives them, with the loader's settings.
+RgbImage stored_pixels(const Bytes& bytes) {
+  jpeg_decompress_struct d{};
+  jpeg_error_mgr errors{};
+  d.err = jpeg_std_error(&errors);
+  jpeg_create_decompress(&d);
+  jpeg_mem_src(&d, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  jpeg_read_header(&d, TRUE);
+  d.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&d);
+  RgbImage image(d.output_width, d.output_height);
+  while (d.output_scanline < d.output_height) {
+    JSAMPROW row = image.row(d.output_scanline);
+    jpeg_read_scanlines(&d, &row, 1);
+  }
+  jpeg_finish_decompress(&d);
+  jpeg_destroy_decompress(&d);
+  return image;
+}
+
+// The upright image, pixel by pixel from where each upright pixel is stored.
+RgbImage oriented(const RgbImage& stored, int orientation) {
+  const std::uint32_t w = stored.width, h = stored.height;
+  const bool swapped = orientation >= 5;
+  RgbImage upright(swapped ? h : w, swapped ? w : h);
+  for (std::uint32_t uy = 0; uy < upright.height; ++uy) {
+    for (std::uint32_t ux = 0; ux < upright.width; ++ux) {
+      std::uint32_t sx = ux, sy = uy;
+      switch (orientation) {
+        case 2: sx = w - 1 - ux; break;
+        case 3: sx = w - 1 - ux, sy = h - 1 - uy; break;
+        case 4: sy = h - 1 - uy; break;
+        case 5: sx = uy, sy = ux; break;
+        case 6: sx = uy, sy = h - 1 - ux; break;
+        case 7: sx = w - 1 - uy, sy = h - 1 - ux; break;
+        case 8: sx = w - 1 - uy, sy = ux; break;
+        default: break;
+      }
+      std::memcpy(upright.row(uy) + std::size_t{ux} * 3, stored.row(sy) + std::size_t{sx} * 3, 3);
+    }
+  }
+  return upright;
+}
+
+// A JPEG is decoded straight into its upright image, and a capped one resized while it is still being
+// decoded; whatever the orientation and the threads, the bytes are those of the stored pixels turned
+// upright, or for a capped photo resized and turned in the order the loader has always used: a
+// quarter turn after the resize, a mirroring before it.
+TEST(LoadPhoto, JpegsComeOutAsTheirStoredPixelsTurnedAndResized) {
+  const struct {
+    std::uint32_t width, height;
+    std::vector<int> orientations;
+  } cases[] = {
+      {301, 237, {1, 2, 3, 4, 5, 6, 7, 8}},
+      {6700, 6000, {1, 3, 6, 7}},  // 40.2 MP, just above the cap
+  };
+  Workers one(1), four(4);
+  for (const auto& c : cases) {
+    RgbImage photo(c.width, c.height);
+    std::uint32_t seed = c.width;
+    for (std::uint32_t y = 0; y < c.height; ++y) {
+      for (std::uint32_t x = 0; x < c.width; ++x) {
+        seed = seed * 1664525u + 1013904223u;
+        std::uint8_t* p = photo.row(y) + std::size_t{x} * 3;
+        p[0] = static_cast<std::uint8_t>(x * 255 / c.width), p[1] = static_cast<std::uint8_t>(y * 255 / c.height);
+        p[2] = static_cast<std::uint8_t>(seed >> 24);
+      }
+    }
+    const Bytes plain = jpeg(photo, JpegKind::Rgb, 90);
+    const RgbImage stored = stored_pixels(plain);
+    for (const int orientation : c.orientations) {
+      const std::string what = std::to_string(c.width) + "x" + std::to_string(c.height) + " o" + std::to_string(orientation);
+      const Bytes bytes = with_exif(plain, {orientation, std::nullopt, std::nullopt});
+      const auto loaded = load_photo(bytes, one);
+      ASSERT_TRUE(loaded) << what << ": " << error_text(loaded);
+      const std::uint32_t fw = loaded->image.width, fh = loaded->image.height;
+      const bool swapped = orientation >= 5;
+      RgbImage expected;
+      if (fw == (swapped ? c.height : c.width) && fh == (swapped ? c.width : c.height))
+        expected = oriented(stored, orientation);
+      else if (swapped)
+        expected = oriented(resize_triangle(stored, fh, fw), orientation);
+      else
+        expected = resize_triangle(oriented(stored, orientation), fw, fh);
+      EXPECT_EQ(loaded->image.pixels, expected.pixels) << what << " on one thread";
+      const auto on_four = load_photo(bytes, four);
+      ASSERT_TRUE(on_four) << what << ": " << error_text(on_four);
+      EXPECT_EQ(on_four->image.pixels, expected.pixels) << what << " on four threads";
+    }
   }
 }
 

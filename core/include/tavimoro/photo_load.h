@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "tavimoro/image.h"
+#include "tavimoro/workers.h"
 
 namespace tavimoro {
 
@@ -47,7 +48,10 @@ struct LoadError {
 // The format comes from the leading bytes alone: JPEG, PNG, GIF, WebP, TIFF and BMP decode; every
 // other format, HEIF among them, is Unreadable. Animations and multi-page files give their first
 // image. EXIF trouble never fails a load: it only leaves the photo unrotated or undated.
+// A photo above the cap is resized on default_worker_count() threads of its own, or on the given ones;
+// the image is the same byte for byte either way.
 std::expected<LoadedPhoto, LoadError> load_photo(std::span<const std::uint8_t> bytes);
+std::expected<LoadedPhoto, LoadError> load_photo(std::span<const std::uint8_t> bytes, Workers& workers);
 
 // The stored size the file's header gives, read without decoding (for GIF and WebP the canvas), so
 // that a caller can tell what a load will hold before it starts one. Nothing for a format that does

@@ -2,6 +2,7 @@
 // The one separable triangle (linear) resize of the program. The photo loader's size cap, the
 // face finder's reduction and the display copy all use it, so they agree pixel for pixel.
 #include <cstdint>
+#include <memory>
 
 #include "tavimoro/image.h"
 #include "tavimoro/workers.h"
@@ -24,6 +25,30 @@ void resize_triangle_into(const RgbImage& source, RgbImage& target, Workers& wor
 // bands of one image can be made on several threads.
 void resize_triangle_rows(const RgbImage& source, std::uint32_t width, std::uint32_t height, std::uint32_t first_row,
                           std::uint32_t row_count, std::uint8_t* rows);
+
+struct Plan;
+
+// One RGB triangle resize from a source size to a target size, its filters made once, run on any
+// rows of the target from any thread; so a resize can go in bands, and start on the top of a source
+// whose lower rows are still being decoded.
+class TriangleResize {
+ public:
+  TriangleResize(std::uint32_t source_width, std::uint32_t source_height, std::uint32_t width, std::uint32_t height);
+  ~TriangleResize();
+  TriangleResize(const TriangleResize&) = delete;
+  TriangleResize& operator=(const TriangleResize&) = delete;
+
+  // Target rows [first, first + count) of the resize of `source` (of the source size) into `rows`,
+  // as resize_triangle_rows makes them.
+  void rows(const RgbImage& source, std::uint32_t first, std::uint32_t count, std::uint8_t* rows) const;
+  // How many source rows, from the top, the target rows [0, rows) read.
+  std::uint32_t source_rows_for(std::uint32_t rows) const;
+
+ private:
+  std::unique_ptr<const Plan> plan_;
+  std::uint32_t width_;
+  std::uint32_t height_;
+};
 
 // resize_triangle(to_gray709(source), width, height) without the full-size grey image: each source
 // row is turned grey once, when the vertical pass first needs it.

@@ -2,17 +2,22 @@
 #include "tavimoro/numeric.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <cmath>
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <mutex>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "photo_load/decode/decode.h"
 #include "photo_load/exif.h"
+#include "photo_load/pixels.h"
 #include <webp/decode.h>
 #include "tavimoro/resize.h"
 
@@ -109,6 +114,114 @@ RgbImage turned(const RgbImage& source, int orientation) {
   return result;
 }
 
+// Puts stored rows [first, first + count) of a stored image of w x h, held one after the other from
+// `rows` on, where they belong in the upright image, for any orientation: the upright byte offset of
+// stored pixel (sx, sy) is base + sx * across + sy * down.
+void place_rows(const std::uint8_t* rows, std::uint32_t first, std::uint32_t count, std::uint32_t w,
+                std::uint32_t h, int orientation, RgbImage& upright) {
+  const auto W = static_cast<std::ptrdiff_t>(w), H = static_cast<std::ptrdiff_t>(h);
+  std::ptrdiff_t base = 0, across = 3, down = W * 3;
+  switch (orientation) {
+    case 2: base = (W - 1) * 3, across = -3, down = W * 3; break;
+    case 3: base = ((H - 1) * W + W - 1) * 3, across = -3, down = -W * 3; break;
+    case 4: base = (H - 1) * W * 3, across = 3, down = -W * 3; break;
+    case 5: base = 0, across = H * 3, down = 3; break;
+    case 6: base = (H - 1) * 3, across = H * 3, down = -3; break;
+    case 7: base = ((W - 1) * H + H - 1) * 3, across = -H * 3, down = -3; break;
+    case 8: base = (W - 1) * H * 3, across = -H * 3, down = 3; break;
+    default: break;
+  }
+  const std::size_t stride = std::size_t{w} * 3;
+  std::uint8_t* const out = upright.pixels.data() + base + static_cast<std::ptrdiff_t>(first) * down;
+  if (swaps_sides(orientation)) {
+    // The rows of the batch lie side by side in every upright row: one run per stored column.
+    for (std::uint32_t sx = 0; sx < w; ++sx) {
+      std::uint8_t* to = out + static_cast<std::ptrdiff_t>(sx) * across;
+      const std::uint8_t* from = rows + std::size_t{sx} * 3;
+      for (std::uint32_t r = 0; r < count; ++r, to += down, from += stride) std::memcpy(to, from, 3);
+    }
+  } else {
+    for (std::uint32_t r = 0; r < count; ++r) {
+      std::uint8_t* to = out + static_cast<std::ptrdiff_t>(r) * down;
+      const std::uint8_t* from = rows + std::size_t{r} * stride;
+      for (std::uint32_t sx = 0; sx < w; ++sx, to += across, from += 3) std::memcpy(to, from, 3);
+    }
+  }
+}
+
+// Decoded rows go straight to their upright place: rows of orientations 1 and 4 are written where
+// they end up, the others go through a strip of rows that is placed once it is full.
+class UprightSink final : public decode::RowSink {
+ public:
+  UprightSink(RgbImage& upright, std::uint32_t stored_width, std::uint32_t stored_height, int orientation)
+      : upright_(upright), width_(stored_width), height_(stored_height), orientation_(orientation) {
+    if (orientation_ != 1 && orientation_ != 4) strip_.resize(std::size_t{STRIP} * width_ * 3);
+  }
+
+  std::uint8_t* row(std::uint32_t y) override {
+    if (orientation_ == 1) return upright_.row(y);
+    if (orientation_ == 4) return upright_.row(height_ - 1 - y);
+    return strip_.data() + std::size_t{y % STRIP} * width_ * 3;
+  }
+
+  void rows_done(std::uint32_t first, std::uint32_t count) override {
+    if (strip_.empty()) return;
+    const std::uint32_t end = first + count;
+    if (end % STRIP != 0 && end != height_) return;
+    // The strip holds rows from a multiple of its length on, in order.
+    const std::uint32_t start = end - ((end - 1) % STRIP + 1);
+    place_rows(strip_.data(), start, end - start, width_, height_, orientation_, upright_);
+  }
+
+ private:
+  // Rows placed at once: long enough runs in each upright row, few enough to stay in cache.
+  static constexpr std::uint32_t STRIP = 32;
+  RgbImage& upright_;
+  std::uint32_t width_;
+  std::uint32_t height_;
+  int orientation_;
+  std::vector<std::uint8_t> strip_;
+};
+
+// Decoded rows into the stored image, telling those who wait how far the decoding has come.
+class ProgressSink final : public decode::RowSink {
+ public:
+  explicit ProgressSink(RgbImage& stored) : stored_(stored) {}
+
+  std::uint8_t* row(std::uint32_t y) override { return stored_.row(y); }
+
+  void rows_done(std::uint32_t first, std::uint32_t count) override {
+    {
+      std::lock_guard lock(mutex_);
+      rows_ = first + count;
+    }
+    changed_.notify_all();
+  }
+
+  // The decoding has ended, well or not; no more rows come.
+  void finish() {
+    {
+      std::lock_guard lock(mutex_);
+      finished_ = true;
+    }
+    changed_.notify_all();
+  }
+
+  // Waits until the top `rows` rows are decoded; false when the decoding ended without them.
+  bool wait_for(std::uint32_t rows) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return rows_ >= rows || finished_; });
+    return rows_ >= rows;
+  }
+
+ private:
+  RgbImage& stored_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::uint32_t rows_ = 0;
+  bool finished_ = false;
+};
+
 // The box of s = sqrt(40 / megapixels) on each side, then the largest size of the photo's own
 // aspect ratio that fits in it.
 std::pair<std::uint32_t, std::uint32_t> capped_size(std::uint32_t width, std::uint32_t height) {
@@ -130,8 +243,83 @@ using Result = std::expected<LoadedPhoto, LoadError>;
 // Built in place: moving a LoadError into the result trips a false warning of GCC 12.
 Result unreadable(std::string message) { return Result(std::unexpect, LoadError::Unreadable{std::move(message)}); }
 
-Result load(std::span<const std::uint8_t> bytes) {
+// Output rows per band of a capped photo's resize: bands start as soon as the rows they read are
+// decoded, so the resize keeps pace with the decoder and little of it is left when the decoder ends.
+constexpr std::uint32_t CAP_BAND_ROWS = 128;
+
+// A JPEG whose orientation and cap are known before its rows are decoded. An uncapped photo is
+// decoded straight into its upright image. A capped one is decoded into the stored image while
+// bands of the resize, each turned upright as it is made, wait for their rows on the other threads:
+// the same resize of the stored image followed by the same turn as ever, only started earlier.
+Result load_jpeg(decode::JpegReader& reader, ExifFields exif, Workers* given) {
+  const std::uint32_t stored_width = reader.width(), stored_height = reader.height();
+  const int orientation = std::max(exif.orientation, 1);
+  const bool swapped = swaps_sides(orientation);
+  const std::uint32_t width = swapped ? stored_height : stored_width;
+  const std::uint32_t height = swapped ? stored_width : stored_height;
+  const auto [final_width, final_height] = capped_size(width, height);
+
+  if (final_width == width && final_height == height) {
+    RgbImage image = new_photo_image(width, height);
+    UprightSink sink(image, stored_width, stored_height, orientation);
+    if (auto failed = reader.read(sink)) return unreadable(std::move(*failed));
+    if (std::min(width, height) < MIN_PHOTO_SIDE) return Result(std::unexpect, LoadError::TooSmall{width, height});
+    return LoadedPhoto{std::move(image), std::move(exif.capture_date)};
+  }
+
+  std::optional<Workers> own;
+  Workers& workers = given ? *given : own.emplace();
+  RgbImage image = new_photo_image(final_width, final_height);
+  if (orientation >= 2 && orientation <= 4) {
+    // Mirrored photos are resized after the mirroring, so they wait for the whole image.
+    RgbImage stored = new_photo_image(stored_width, stored_height);
+    UprightSink sink(stored, stored_width, stored_height, orientation);
+    if (auto failed = reader.read(sink)) return unreadable(std::move(*failed));
+    resize_triangle_into(stored, image, workers);
+    return LoadedPhoto{std::move(image), std::move(exif.capture_date)};
+  }
+
+  // The resize in stored order, to the final size with its sides swapped back.
+  const std::uint32_t resized_width = swapped ? final_height : final_width;
+  const std::uint32_t resized_height = swapped ? final_width : final_height;
+  RgbImage stored = new_photo_image(stored_width, stored_height);
+  const TriangleResize resize(stored_width, stored_height, resized_width, resized_height);
+  ProgressSink sink(stored);
+  std::optional<std::string> failed;
+  const std::uint32_t bands = std::clamp<std::uint32_t>(resized_height / CAP_BAND_ROWS, 1, 256);
+  workers.run(std::size_t{bands} + 1, [&](std::size_t index, unsigned) {
+    if (index == 0) {
+      // Whatever happens, the bands waiting for rows are let go.
+      struct Finish {
+        ProgressSink& sink;
+        ~Finish() { sink.finish(); }
+      } finish{sink};
+      failed = reader.read(sink);
+      return;
+    }
+    const auto band = static_cast<std::uint32_t>(index - 1);
+    const auto first = static_cast<std::uint32_t>(std::uint64_t{resized_height} * band / bands);
+    const auto end = static_cast<std::uint32_t>(std::uint64_t{resized_height} * (band + 1) / bands);
+    if (!sink.wait_for(resize.source_rows_for(end))) return;
+    if (orientation == 1) {
+      resize.rows(stored, first, end - first, image.row(first));
+      return;
+    }
+    std::vector<std::uint8_t> rows(std::size_t{end - first} * resized_width * 3);
+    resize.rows(stored, first, end - first, rows.data());
+    place_rows(rows.data(), first, end - first, resized_width, resized_height, orientation, image);
+  });
+  if (failed) return unreadable(std::move(*failed));
+  return LoadedPhoto{std::move(image), std::move(exif.capture_date)};
+}
+
+Result load(std::span<const std::uint8_t> bytes, Workers* given) {
   const Format format = recognise(bytes);
+  if (format == Format::Jpeg) {
+    decode::JpegReader reader(bytes);
+    if (reader.error()) return unreadable(*reader.error());
+    if (reader.is_rgb()) return load_jpeg(reader, read_exif(bytes), given);
+  }
   decode::Decoded decoded = decode(format, bytes);
   if (!decoded) return unreadable(std::move(decoded.error()));
 
@@ -161,13 +349,17 @@ Result load(std::span<const std::uint8_t> bytes) {
       // Decoders that packed wider samples into their own buffer leave spare room behind.
       if (image.pixels.capacity() != image.pixels.size()) image.pixels.shrink_to_fit();
     }
-  } else if (swapped) {
-    RgbImage smaller = resize_triangle(stored, final_height, final_width);
+    return LoadedPhoto{std::move(image), std::move(exif.capture_date)};
+  }
+  std::optional<Workers> own;
+  Workers& workers = given ? *given : own.emplace();
+  if (swapped) {
+    RgbImage smaller = resize_triangle(stored, final_height, final_width, workers);
     stored = RgbImage();
     image = turned(smaller, orientation);
   } else {
     flip_in_place(stored, orientation);
-    image = resize_triangle(stored, final_width, final_height);
+    image = resize_triangle(stored, final_width, final_height, workers);
   }
   return LoadedPhoto{std::move(image), std::move(exif.capture_date)};
 }
@@ -225,7 +417,17 @@ std::string LoadError::text() const {
 
 std::expected<LoadedPhoto, LoadError> load_photo(std::span<const std::uint8_t> bytes) {
   try {
-    return load(bytes);
+    return load(bytes, nullptr);
+  } catch (const std::bad_alloc&) {
+    return unreadable("not enough memory to decode the image");
+  } catch (const std::exception& error) {
+    return unreadable(error.what());
+  }
+}
+
+std::expected<LoadedPhoto, LoadError> load_photo(std::span<const std::uint8_t> bytes, Workers& workers) {
+  try {
+    return load(bytes, &workers);
   } catch (const std::bad_alloc&) {
     return unreadable("not enough memory to decode the image");
   } catch (const std::exception& error) {

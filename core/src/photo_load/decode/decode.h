@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -24,6 +25,41 @@ struct StoredImage {
 using Decoded = std::expected<StoredImage, std::string>;
 
 Decoded decode_jpeg(std::span<const std::uint8_t> bytes);
+
+// Where a JPEG's rows go as they are decoded, so that the loader can put them straight where they
+// belong (turned upright, or into an image that is resized while the rest is decoded).
+class RowSink {
+ public:
+  virtual ~RowSink() = default;
+  // Where stored row y (0 = top) is written; each row is width * 3 bytes.
+  virtual std::uint8_t* row(std::uint32_t y) = 0;
+  // Rows [first, first + count) are decoded.
+  virtual void rows_done(std::uint32_t first, std::uint32_t count) = 0;
+};
+
+// A JPEG whose header has been read: its stored size, and the decoding of its RGB rows into a sink.
+class JpegReader {
+ public:
+  explicit JpegReader(std::span<const std::uint8_t> bytes);
+  ~JpegReader();
+  JpegReader(const JpegReader&) = delete;
+  JpegReader& operator=(const JpegReader&) = delete;
+
+  // The header's error text, or the size limit's; nothing when the rows can be read.
+  const std::optional<std::string>& error() const { return error_; }
+  std::uint32_t width() const;
+  std::uint32_t height() const;
+  // CMYK files go through decode_jpeg, which converts them once every row is there.
+  bool is_rgb() const;
+  // Decodes every row into the sink, in batches from the top; the error text if the data is broken.
+  std::optional<std::string> read(RowSink& sink);
+
+ private:
+  friend Decoded decode_jpeg(std::span<const std::uint8_t> bytes);
+  struct State;
+  std::unique_ptr<State> state_;
+  std::optional<std::string> error_;
+};
 Decoded decode_png(std::span<const std::uint8_t> bytes);
 Decoded decode_gif(std::span<const std::uint8_t> bytes);
 Decoded decode_webp(std::span<const std::uint8_t> bytes);

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -103,7 +104,7 @@ bool read_header(Decompressor& d, std::span<const std::uint8_t> bytes) {
   return true;
 }
 
-bool read_pixels(Decompressor& d, std::uint8_t* out, JDIMENSION width, JDIMENSION height) {
+bool read_pixels(Decompressor& d, RowSink& sink, JDIMENSION width, JDIMENSION height) {
   if (setjmp(d.errors.jump)) return false;
   const int channels = d.info.output_components;
   jpeg_start_decompress(&d.info);
@@ -111,16 +112,23 @@ bool read_pixels(Decompressor& d, std::uint8_t* out, JDIMENSION width, JDIMENSIO
     std::snprintf(d.errors.message, sizeof d.errors.message, "JPEG output does not match its header");
     return false;
   }
-  const std::size_t stride = std::size_t{width} * static_cast<std::size_t>(channels);
   constexpr JDIMENSION BATCH = 16;
   JSAMPROW rows[BATCH];
   while (d.info.output_scanline < d.info.output_height) {
-    const JDIMENSION count = std::min(BATCH, d.info.output_height - d.info.output_scanline);
-    for (JDIMENSION i = 0; i < count; ++i) rows[i] = out + std::size_t{d.info.output_scanline + i} * stride;
-    if (jpeg_read_scanlines(&d.info, rows, count) == 0) {
-      std::snprintf(d.errors.message, sizeof d.errors.message, "JPEG data stops early");
-      return false;
+    const JDIMENSION first = d.info.output_scanline;
+    const JDIMENSION count = std::min(BATCH, d.info.output_height - first);
+    for (JDIMENSION i = 0; i < count; ++i) rows[i] = sink.row(first + i);
+    JDIMENSION done = 0;
+    while (done < count) {
+      JSAMPROW* rest = rows + done;
+      const JDIMENSION read = jpeg_read_scanlines(&d.info, rest, count - done);
+      if (read == 0) {
+        std::snprintf(d.errors.message, sizeof d.errors.message, "JPEG data stops early");
+        return false;
+      }
+      done += read;
     }
+    sink.rows_done(first, count);
   }
   // Reading on to the end marker finds coded data the frame had no room for, which shows only there.
   // A single-scan file cut right after its picture data (only its end marker missing) is still a
@@ -128,6 +136,18 @@ bool read_pixels(Decompressor& d, std::uint8_t* out, JDIMENSION width, JDIMENSIO
   jpeg_finish_decompress(&d.info);
   return true;
 }
+
+// Rows into one buffer of the stored size, as decode_jpeg returns them.
+class BufferSink final : public RowSink {
+ public:
+  BufferSink(std::uint8_t* pixels, std::size_t stride) : pixels_(pixels), stride_(stride) {}
+  std::uint8_t* row(std::uint32_t y) override { return pixels_ + std::size_t{y} * stride_; }
+  void rows_done(std::uint32_t, std::uint32_t) override {}
+
+ private:
+  std::uint8_t* pixels_;
+  std::size_t stride_;
+};
 
 // Coefficient arrays libjpeg keeps for the whole image when the file has several scans.
 std::uint64_t coefficient_bytes(const jpeg_decompress_struct& info) {
@@ -168,18 +188,46 @@ std::optional<PhotoSize> jpeg_size(std::span<const std::uint8_t> bytes) {
   return PhotoSize{d.info.output_width, d.info.output_height};
 }
 
-Decoded decode_jpeg(std::span<const std::uint8_t> bytes) {
+struct JpegReader::State {
   Decompressor d;
-  if (!read_header(d, bytes)) return std::unexpected(std::string(d.errors.message));
+};
+
+JpegReader::JpegReader(std::span<const std::uint8_t> bytes) : state_(std::make_unique<State>()) {
+  Decompressor& d = state_->d;
+  if (!read_header(d, bytes)) {
+    error_ = std::string(d.errors.message);
+    return;
+  }
+  const std::uint64_t pixels = std::uint64_t{d.info.output_width} * d.info.output_height;  // at most 65,500 squared
+  const std::uint64_t buffer_bytes = pixels * static_cast<std::uint64_t>(d.info.output_components);
+  if (exceeds_alloc_limit(buffer_bytes, coefficient_bytes(d.info))) error_ = too_large("JPEG");
+}
+
+JpegReader::~JpegReader() = default;
+
+std::uint32_t JpegReader::width() const { return state_->d.info.output_width; }
+std::uint32_t JpegReader::height() const { return state_->d.info.output_height; }
+bool JpegReader::is_rgb() const { return state_->d.info.out_color_space == JCS_RGB; }
+
+std::optional<std::string> JpegReader::read(RowSink& sink) {
+  Decompressor& d = state_->d;
+  if (!read_pixels(d, sink, d.info.output_width, d.info.output_height)) return std::string(d.errors.message);
+  return std::nullopt;
+}
+
+Decoded decode_jpeg(std::span<const std::uint8_t> bytes) {
+  JpegReader reader(bytes);
+  if (reader.error()) return std::unexpected(*reader.error());
+  Decompressor& d = reader.state_->d;
   const JDIMENSION width = d.info.output_width;
   const JDIMENSION height = d.info.output_height;
   const bool cmyk = d.info.out_color_space == JCS_CMYK;
-  const std::uint64_t pixels = std::uint64_t{width} * height;  // at most 65,500 squared
-  const std::uint64_t buffer_bytes = pixels * static_cast<std::uint64_t>(d.info.output_components);
-  if (exceeds_alloc_limit(buffer_bytes, coefficient_bytes(d.info))) return std::unexpected(too_large("JPEG"));
+  const std::uint64_t pixels = std::uint64_t{width} * height;
+  const auto channels = static_cast<std::size_t>(d.info.output_components);
 
-  std::vector<std::uint8_t> buffer(buffer_bytes);
-  if (!read_pixels(d, buffer.data(), width, height)) return std::unexpected(std::string(d.errors.message));
+  std::vector<std::uint8_t> buffer(pixels * channels);
+  BufferSink sink(buffer.data(), std::size_t{width} * channels);
+  if (auto failed = reader.read(sink)) return std::unexpected(std::move(*failed));
   if (cmyk) cmyk_to_rgb(buffer, pixels, d.info.saw_Adobe_marker);
 
   StoredImage stored;
