@@ -285,5 +285,24 @@ TEST(ResizeTriangle, EveryFormMatchesThePlainReference) {
   }
 }
 
+// The reduction's grey rows take a vector path with a float division; over every colour there is, at
+// the same size (a copy), it gives the integer formula's value.
+TEST(ResizeTriangle, GreyOfEveryColourIsTheIntegerFormula) {
+  RgbImage colours(4096, 4096);
+  for (std::uint32_t i = 0; i < (1u << 24); ++i) {
+    colours.pixels[std::size_t{i} * 3] = static_cast<std::uint8_t>(i >> 16);
+    colours.pixels[std::size_t{i} * 3 + 1] = static_cast<std::uint8_t>(i >> 8);
+    colours.pixels[std::size_t{i} * 3 + 2] = static_cast<std::uint8_t>(i);
+  }
+  const GrayImage grey = resize_triangle_gray709(colours, 4096, 4096);
+  ASSERT_EQ(grey.pixels.size(), std::size_t{1} << 24);
+  std::size_t wrong = 0;
+  for (std::uint32_t i = 0; i < (1u << 24); ++i) {
+    const auto expected = static_cast<std::uint8_t>((2126u * (i >> 16) + 7152u * ((i >> 8) & 255) + 722u * (i & 255)) / 10000u);
+    if (grey.pixels[i] != expected) ++wrong;
+  }
+  EXPECT_EQ(wrong, 0u);
+}
+
 }  // namespace
 }  // namespace tavimoro
