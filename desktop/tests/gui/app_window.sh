@@ -14,9 +14,9 @@ fi
 portrait=$TAVIMORO_FIXTURES/heads/obama.jpg
 gui_begin app_window
 
-# A 50-megapixel copy takes long enough to open that the finding state outlasts the splash.
+# An 80-megapixel progressive copy takes long enough to open that the finding state outlasts the splash.
 big="$GUI_WORK/big portrait.jpg"
-convert-im6.q16 "$portrait" -resize '6300x7875!' -quality 85 "$big"
+convert-im6.q16 "$portrait" -resize '8000x10000!' -quality 85 -interlace JPEG "$big"
 echo "hello" >"$GUI_WORK/notes.txt"
 
 count() { grep -Ec "$1" "$GUI_LOG" || true; }
