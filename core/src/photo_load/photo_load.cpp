@@ -134,11 +134,16 @@ void place_rows(const std::uint8_t* rows, std::uint32_t first, std::uint32_t cou
   const std::size_t stride = std::size_t{w} * 3;
   std::uint8_t* const out = upright.pixels.data() + base + static_cast<std::ptrdiff_t>(first) * down;
   if (swaps_sides(orientation)) {
-    // The rows of the batch lie side by side in every upright row: one run per stored column.
+    // The rows of the batch lie side by side in every upright row: one run per stored column, written
+    // in rising order of address (when upright x runs against the stored rows, from the last row
+    // up), which is several times faster than writing it downwards.
+    const bool rising = down > 0;
+    const std::ptrdiff_t start = rising ? 0 : static_cast<std::ptrdiff_t>(count - 1) * down;
+    const std::ptrdiff_t next_row = rising ? static_cast<std::ptrdiff_t>(stride) : -static_cast<std::ptrdiff_t>(stride);
     for (std::uint32_t sx = 0; sx < w; ++sx) {
-      std::uint8_t* to = out + static_cast<std::ptrdiff_t>(sx) * across;
-      const std::uint8_t* from = rows + std::size_t{sx} * 3;
-      for (std::uint32_t r = 0; r < count; ++r, to += down, from += stride) std::memcpy(to, from, 3);
+      std::uint8_t* to = out + static_cast<std::ptrdiff_t>(sx) * across + start;
+      const std::uint8_t* from = rows + std::size_t{sx} * 3 + (rising ? 0 : std::size_t{count - 1} * stride);
+      for (std::uint32_t r = 0; r < count; ++r, to += 3, from += next_row) std::memcpy(to, from, 3);
     }
   } else {
     for (std::uint32_t r = 0; r < count; ++r) {
@@ -175,7 +180,7 @@ class UprightSink final : public decode::RowSink {
 
  private:
   // Rows placed at once: long enough runs in each upright row, few enough to stay in cache.
-  static constexpr std::uint32_t STRIP = 32;
+  static constexpr std::uint32_t STRIP = 64;
   RgbImage& upright_;
   std::uint32_t width_;
   std::uint32_t height_;
