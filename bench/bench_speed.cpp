@@ -9,7 +9,7 @@
 //   open/turned      the same file stored on its side with EXIF orientation 6
 //   open/50mp        load_photo + first_marks of a 50 MP JPEG (decoded, capped to 40 MP, searched);
 //                    the baseline is the plain decode alone
-//   render/preview   render_finished at 110 dpi on one thread
+//   render/preview   render_finished at 110 dpi on one thread, against the SSE2 reference sampler
 //   detect/NAME      the detector alone on one thread, against the published reference figures
 //                    for that fixture (measured elsewhere, so only a rough guide)
 #include <benchmark/benchmark.h>
@@ -304,7 +304,8 @@ const RgbImage& noise_photo() {
   return photo;
 }
 
-// Absolute goal 0.8 ms at 110 dpi on one thread; the 300 dpi render alongside.
+// Absolute goal 0.8 ms at 110 dpi on one thread; the baseline is the same render with the SSE2
+// reference sampler.
 void BM_RenderPreviewOneThread(benchmark::State& state) {
   const RgbImage& photo = noise_photo();
   // Slightly tilted, so every sample goes through the general rotated path.
@@ -312,8 +313,14 @@ void BM_RenderPreviewOneThread(benchmark::State& state) {
   Workers one(1);
   paired(
       state,
-      [&] { benchmark::DoNotOptimize(render_finished(photo, default_spec(), marks, PREVIEW_DPI, one)); },
-      [&] { benchmark::DoNotOptimize(render_finished(photo, default_spec(), marks, CHECK_DPI, one)); }, 0);
+      [&] {
+        benchmark::DoNotOptimize(render_finished(photo, default_spec(), marks, PREVIEW_DPI, one, SamplerCode::Widest));
+      },
+      [&] {
+        benchmark::DoNotOptimize(
+            render_finished(photo, default_spec(), marks, PREVIEW_DPI, one, SamplerCode::Reference));
+      },
+      0);
   state.counters["goal_ms"] = 0.8;
 }
 

@@ -8,6 +8,7 @@
 #include <limits>
 #include <set>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <tuple>
@@ -402,6 +403,41 @@ TEST(RenderFinished, EverySampleFollowsTheDefinitionBitForBit) {
     EXPECT_EQ(photo.outside_fraction,
               static_cast<float>(outside) / static_cast<float>(expected.pixels.size() / 3))
         << c.what;
+  }
+}
+
+// The sampler's widest code (AVX2 where the processor has it) against the SSE2 and scalar reference
+// and the definition: random photos, handles and resolutions, crops that run past every edge and into
+// the last pixel of the photo, widths that leave a tail after the last group of eight, on one thread
+// and several.
+TEST(RenderFinished, WidestSamplerCodeGivesTheReferenceBytes) {
+  std::uint32_t seed = 2024;
+  const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  const auto uniform = [&](float low, float high) { return low + (high - low) * static_cast<float>(next() >> 8) / 16777216.0f; };
+  const char* specs[] = {"us-passport", "uk-passport", "cn-visa", "ca-passport", "id-35x45"};
+  Workers one(1), three(3);
+  for (int round = 0; round < 60; ++round) {
+    const std::uint32_t w = 200 + next() % 1500, h = 200 + next() % 1500;
+    const RgbImage source = noise(w, h, next());
+    const auto fw = static_cast<float>(w), fh = static_cast<float>(h);
+    HeadMarks marks{{uniform(-0.2f * fw, 1.2f * fw), uniform(-0.2f * fh, 1.2f * fh)},
+                    {uniform(-0.2f * fw, 1.2f * fw), uniform(-0.2f * fh, 1.2f * fh)}};
+    if (round % 4 == 0) marks = {{fw, fh * 0.6f}, {fw, fh}};        // the bottom-right corner, upright
+    if (round % 4 == 1) marks = {{fw * 0.5f, fh * 0.1f}, {fw * 0.55f, fh * 0.9f}};  // inside, tilted
+    const float dpi = round % 3 == 0 ? PREVIEW_DPI : round % 3 == 1 ? CHECK_DPI : uniform(40.0f, 400.0f);
+    const PhotoSpec& chosen = spec(specs[round % 5]);
+    const std::string what = std::to_string(w) + "x" + std::to_string(h) + " at " + std::to_string(dpi) + " dpi, " +
+                             specs[round % 5] + ", round " + std::to_string(round);
+    const FinishedPhoto reference = render_finished(source, chosen, marks, dpi, one, SamplerCode::Reference).value();
+    for (Workers* workers : {&one, &three}) {
+      const FinishedPhoto widest = render_finished(source, chosen, marks, dpi, *workers, SamplerCode::Widest).value();
+      EXPECT_EQ(widest.image.pixels, reference.image.pixels) << what << " on " << workers->size() << " threads";
+      EXPECT_EQ(widest.outside_fraction, reference.outside_fraction) << what;
+    }
+    if (round % 6 == 0) {
+      std::uint64_t outside = 0;
+      EXPECT_EQ(render_by_definition(source, reference.frame, outside).pixels, reference.image.pixels) << what;
+    }
   }
 }
 

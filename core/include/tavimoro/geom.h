@@ -66,4 +66,11 @@ std::expected<FinishedPhoto, std::string> render_finished(const RgbImage& source
 std::expected<FinishedPhoto, std::string> render_finished(const RgbImage& source, const PhotoSpec& spec,
                                                           HeadMarks marks, float dpi, Workers& workers);
 
+// The instructions the sampler may use: the widest the processor has (what render_finished uses), or
+// only the SSE2 and scalar code that is the reference for the wider forms. The bytes are the same.
+enum class SamplerCode { Widest, Reference };
+std::expected<FinishedPhoto, std::string> render_finished(const RgbImage& source, const PhotoSpec& spec,
+                                                          HeadMarks marks, float dpi, Workers& workers,
+                                                          SamplerCode code);
+
 }  // namespace tavimoro

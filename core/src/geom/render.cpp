@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <string>
@@ -10,6 +12,7 @@
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <xmmintrin.h>
 #endif
 
@@ -50,6 +53,14 @@ struct Source {
 // single-precision operations of the scalar form, so both give identical bytes.
 #if defined(__SSE2__) || defined(_M_X64)
 #define TAVIMORO_GEOM_SSE2 1
+// GCC and Clang compile an AVX2 form beside the SSE2 one and pick it at run time.
+#if defined(__GNUC__) && defined(__x86_64__)
+#define TAVIMORO_GEOM_AVX2 1
+bool has_avx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
 using Channels = __m128;
 
 TAVIMORO_HOT Channels zero_channels() { return _mm_setzero_ps(); }
@@ -211,8 +222,9 @@ TAVIMORO_HOT void prefetch_pixel(const Source& src, const SampleTable& table, st
 
 // Four samples per pixel with their positions, inside tests and floors done side by side; each
 // lane computes what the scalar code computes. Needs source sides below 2^31 for the 32-bit floor.
+// Columns [x_begin, x_end) of rows [first, end).
 std::uint64_t render_rows_four(const Source& src, const SampleTable& table, RgbImage& out, std::uint32_t first,
-                               std::uint32_t end) {
+                               std::uint32_t end, std::uint32_t x_begin, std::uint32_t x_end) {
   const __m128 zero = _mm_setzero_ps();
   const __m128 half = _mm_set1_ps(0.5f);
   const __m128 width = _mm_set1_ps(src.width);
@@ -226,7 +238,7 @@ std::uint64_t render_rows_four(const Source& src, const SampleTable& table, RgbI
     std::uint8_t* row = out.row(y);
     const __m128 row_x = _mm_loadu_ps(table.row_x.data() + std::size_t{y} * 4);
     const __m128 row_y = _mm_loadu_ps(table.row_y.data() + std::size_t{y} * 4);
-    for (std::uint32_t x = 0; x < out.width; ++x) {
+    for (std::uint32_t x = x_begin; x < x_end; ++x) {
       if (x + PREFETCH_AHEAD < out.width) prefetch_pixel(src, table, x + PREFETCH_AHEAD, y);
       const __m128 sx = _mm_add_ps(_mm_loadu_ps(table.column_x.data() + std::size_t{x} * 4), row_x);
       const __m128 sy = _mm_add_ps(_mm_loadu_ps(table.column_y.data() + std::size_t{x} * 4), row_y);
@@ -262,12 +274,145 @@ std::uint64_t render_rows_four(const Source& src, const SampleTable& table, RgbI
 }
 #endif
 
+#if TAVIMORO_GEOM_AVX2
+#define TAVIMORO_AVX2 [[gnu::target("avx2"), gnu::always_inline]] inline
+
+// One channel of a sample on eight lanes: the bilinear mix of the four neighbours' bytes at `shift`
+// in their words, white where the sample lies outside.
+TAVIMORO_AVX2 __m256 avx2_channel(__m256i w00, __m256i w10, __m256i w01, __m256i w11, __m256 tx, __m256 ty,
+                                  __m256 inside, int shift) {
+  const __m256i byte = _mm256_set1_epi32(0xff);
+  const __m256 p00 = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(w00, shift), byte));
+  const __m256 p10 = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(w10, shift), byte));
+  const __m256 p01 = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(w01, shift), byte));
+  const __m256 p11 = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(w11, shift), byte));
+  const __m256 top = _mm256_add_ps(p00, _mm256_mul_ps(_mm256_sub_ps(p10, p00), tx));
+  const __m256 bottom = _mm256_add_ps(p01, _mm256_mul_ps(_mm256_sub_ps(p11, p01), tx));
+  const __m256 value = _mm256_add_ps(top, _mm256_mul_ps(_mm256_sub_ps(bottom, top), ty));
+  return _mm256_blendv_ps(_mm256_set1_ps(255.0f), value, inside);
+}
+
+// store_mean's rounding of sum / 4 on eight lanes.
+TAVIMORO_AVX2 __m256i avx2_rounded_mean(__m256 sum) {
+  const __m256 mean = _mm256_min_ps(_mm256_max_ps(_mm256_div_ps(sum, _mm256_set1_ps(4.0f)), _mm256_setzero_ps()),
+                                    _mm256_set1_ps(255.0f));
+  const __m256i whole = _mm256_cvttps_epi32(mean);
+  const __m256 fraction = _mm256_sub_ps(mean, _mm256_cvtepi32_ps(whole));
+  return _mm256_sub_epi32(whole, _mm256_castps_si256(_mm256_cmp_ps(fraction, _mm256_set1_ps(0.5f), _CMP_GE_OQ)));
+}
+
+// The four-sample render eight finished pixels at a time: lane i of every register belongs to pixel
+// x + i, and the samples are taken one offset after the other, so each lane adds up its pixel's four
+// samples in the order the scalar form does. Every lane performs the same single-precision
+// operations as the SSE2 and scalar forms (no fused multiply-add), so the bytes are the same. Pixel
+// words are gathered four bytes at a time, so a group whose last neighbour lies within four bytes of
+// the end of the source is left to the SSE2 form.
+[[gnu::target("avx2")]] std::uint64_t render_rows_four_avx2(const Source& src, const SampleTable& table,
+                                                             RgbImage& out, std::uint32_t first, std::uint32_t end) {
+  constexpr std::uint32_t LANES = 8;
+  const std::uint32_t width = out.width;
+  const std::uint32_t groups = width / LANES;
+  // The column table per offset, so that eight neighbouring pixels load in one go.
+  std::vector<float> columns_x(std::size_t{groups} * LANES * 4);
+  std::vector<float> columns_y(columns_x.size());
+  for (std::uint32_t s = 0; s < 4; ++s) {
+    for (std::uint32_t x = 0; x < groups * LANES; ++x) {
+      columns_x[std::size_t{s} * groups * LANES + x] = table.column_x[std::size_t{x} * 4 + s];
+      columns_y[std::size_t{s} * groups * LANES + x] = table.column_y[std::size_t{x} * 4 + s];
+    }
+  }
+  const __m256 zero = _mm256_setzero_ps();
+  const __m256 half = _mm256_set1_ps(0.5f);
+
+  const __m256 source_width = _mm256_set1_ps(src.width);
+  const __m256 source_height = _mm256_set1_ps(src.height);
+  const __m256i max_x = _mm256_set1_epi32(static_cast<std::int32_t>(src.max_x));
+  const __m256i max_y = _mm256_set1_epi32(static_cast<std::int32_t>(src.max_y));
+  const __m256i zero_i = _mm256_setzero_si256();
+  const __m256i one_i = _mm256_set1_epi32(1);
+  const __m256i three_i = _mm256_set1_epi32(3);
+  const __m256i stride = _mm256_set1_epi32(static_cast<std::int32_t>(src.stride));
+  const __m256i last_word = _mm256_set1_epi32(static_cast<std::int32_t>(src.size - 4));
+  const int* base = reinterpret_cast<const int*>(src.pixels);
+  std::uint64_t outside_pixels = 0;
+  for (std::uint32_t y = first; y < end; ++y) {
+    std::uint8_t* row = out.row(y);
+    for (std::uint32_t g = 0; g < groups; ++g) {
+      const std::uint32_t x = g * LANES;
+      for (std::uint32_t i = 0; i < LANES; ++i)
+        if (x + i + PREFETCH_AHEAD < width) prefetch_pixel(src, table, x + i + PREFETCH_AHEAD, y);
+      __m256 sum_r = zero, sum_g = zero, sum_b = zero;
+      __m256i outside_samples = zero_i;
+      bool near_end = false;
+      for (std::uint32_t s = 0; s < 4 && !near_end; ++s) {
+        const std::size_t at = std::size_t{s} * groups * LANES + x;
+        const __m256 sx = _mm256_add_ps(_mm256_loadu_ps(columns_x.data() + at), _mm256_set1_ps(table.row_x[std::size_t{y} * 4 + s]));
+        const __m256 sy = _mm256_add_ps(_mm256_loadu_ps(columns_y.data() + at), _mm256_set1_ps(table.row_y[std::size_t{y} * 4 + s]));
+        const __m256 inside = _mm256_and_ps(
+            _mm256_and_ps(_mm256_cmp_ps(sx, zero, _CMP_GE_OQ), _mm256_cmp_ps(sy, zero, _CMP_GE_OQ)),
+            _mm256_and_ps(_mm256_cmp_ps(sx, source_width, _CMP_LE_OQ), _mm256_cmp_ps(sy, source_height, _CMP_LE_OQ)));
+        const __m256i inside_i = _mm256_castps_si256(inside);
+        const __m256 px = _mm256_sub_ps(sx, half);
+        const __m256 py = _mm256_sub_ps(sy, half);
+        // Lanes outside may hold anything from here on; their words are never gathered.
+        __m256i fx = _mm256_cvttps_epi32(px);
+        fx = _mm256_add_epi32(fx, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(fx), px, _CMP_GT_OQ)));
+        __m256i fy = _mm256_cvttps_epi32(py);
+        fy = _mm256_add_epi32(fy, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(fy), py, _CMP_GT_OQ)));
+        const __m256 tx = _mm256_sub_ps(px, _mm256_cvtepi32_ps(fx));
+        const __m256 ty = _mm256_sub_ps(py, _mm256_cvtepi32_ps(fy));
+        const __m256i x0 = _mm256_mullo_epi32(_mm256_min_epi32(_mm256_max_epi32(fx, zero_i), max_x), three_i);
+        const __m256i x1 = _mm256_mullo_epi32(_mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(fx, one_i), zero_i), max_x), three_i);
+        const __m256i row0 = _mm256_mullo_epi32(_mm256_min_epi32(_mm256_max_epi32(fy, zero_i), max_y), stride);
+        const __m256i row1 = _mm256_mullo_epi32(_mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(fy, one_i), zero_i), max_y), stride);
+        const __m256i at11 = _mm256_add_epi32(row1, x1);
+        if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(_mm256_cmpgt_epi32(at11, last_word), inside_i))) != 0) {
+          near_end = true;
+          break;
+        }
+        const __m256i w00 = _mm256_mask_i32gather_epi32(zero_i, base, _mm256_add_epi32(row0, x0), inside_i, 1);
+        const __m256i w10 = _mm256_mask_i32gather_epi32(zero_i, base, _mm256_add_epi32(row0, x1), inside_i, 1);
+        const __m256i w01 = _mm256_mask_i32gather_epi32(zero_i, base, _mm256_add_epi32(row1, x0), inside_i, 1);
+        const __m256i w11 = _mm256_mask_i32gather_epi32(zero_i, base, at11, inside_i, 1);
+        sum_r = _mm256_add_ps(sum_r, avx2_channel(w00, w10, w01, w11, tx, ty, inside, 0));
+        sum_g = _mm256_add_ps(sum_g, avx2_channel(w00, w10, w01, w11, tx, ty, inside, 8));
+        sum_b = _mm256_add_ps(sum_b, avx2_channel(w00, w10, w01, w11, tx, ty, inside, 16));
+        outside_samples = _mm256_add_epi32(outside_samples, _mm256_andnot_si256(inside_i, one_i));
+      }
+      if (near_end) {
+        outside_pixels += render_rows_four(src, table, out, y, y + 1, x, x + LANES);
+        continue;
+      }
+      const __m256i rgb = _mm256_or_si256(
+          avx2_rounded_mean(sum_r), _mm256_or_si256(_mm256_slli_epi32(avx2_rounded_mean(sum_g), 8), _mm256_slli_epi32(avx2_rounded_mean(sum_b), 16)));
+      // Four pixels of three bytes from each half.
+      const __m256i packed = _mm256_shuffle_epi8(
+          rgb, _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12,
+                                13, 14, -1, -1, -1, -1));
+      alignas(32) std::uint8_t bytes[32];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(bytes), packed);
+      std::memcpy(row + std::size_t{x} * 3, bytes, 12);
+      std::memcpy(row + std::size_t{x} * 3 + 12, bytes + 16, 12);
+      const __m256i mostly_outside = _mm256_cmpgt_epi32(outside_samples, _mm256_set1_epi32(2));
+      outside_pixels += static_cast<std::uint64_t>(__builtin_popcount(_mm256_movemask_ps(_mm256_castsi256_ps(mostly_outside))));
+    }
+    if (groups * LANES < width) outside_pixels += render_rows_four(src, table, out, y, y + 1, groups * LANES, width);
+  }
+  return outside_pixels;
+}
+#endif
+
 std::uint64_t render_rows(const Source& src, const SampleTable& table, RgbImage& out, std::uint32_t first,
-                          std::uint32_t end) {
+                          std::uint32_t end, SamplerCode code) {
   const std::size_t n = table.samples;
 #if TAVIMORO_GEOM_SSE2
   if (n == 4 && src.max_x < (std::int64_t{1} << 30) && src.max_y < (std::int64_t{1} << 30)) {
-    return render_rows_four(src, table, out, first, end);
+#if TAVIMORO_GEOM_AVX2
+    // The gathers take 32-bit offsets.
+    if (code == SamplerCode::Widest && has_avx2() && src.size <= std::size_t{INT32_MAX})
+      return render_rows_four_avx2(src, table, out, first, end);
+#endif
+    return render_rows_four(src, table, out, first, end, 0, out.width);
   }
 #endif
   const auto count = static_cast<float>(n);
@@ -301,7 +446,7 @@ std::uint64_t render_rows(const Source& src, const SampleTable& table, RgbImage&
 
 // The render proper; `workers` is null for the calling thread alone.
 std::expected<FinishedPhoto, std::string> render(const RgbImage& source, const PhotoSpec& spec, HeadMarks marks,
-                                                 float dpi, Workers* workers) {
+                                                 float dpi, Workers* workers, SamplerCode code) {
   FinishedPhoto result;
   result.frame = crop_frame(spec, marks, dpi);
   const CropFrame& f = result.frame;
@@ -334,7 +479,7 @@ std::expected<FinishedPhoto, std::string> render(const RgbImage& source, const P
   const auto band = [&](std::size_t i, unsigned) {
     const auto first = static_cast<std::uint32_t>(std::uint64_t{rows} * i / bands);
     const auto end = static_cast<std::uint32_t>(std::uint64_t{rows} * (i + 1) / bands);
-    outside[i] = render_rows(src, table, result.image, first, end);
+    outside[i] = render_rows(src, table, result.image, first, end, code);
   };
   if (workers && bands > 1) {
     workers->run(bands, band);
@@ -354,7 +499,7 @@ std::expected<FinishedPhoto, std::string> render(const RgbImage& source, const P
 std::expected<FinishedPhoto, std::string> render_finished(const RgbImage& source, const PhotoSpec& spec,
                                                           HeadMarks marks, float dpi) {
   try {
-    return render(source, spec, marks, dpi, nullptr);
+    return render(source, spec, marks, dpi, nullptr, SamplerCode::Widest);
   } catch (const std::bad_alloc&) {
     return std::unexpected(std::string("out of memory for the finished photo"));
   }
@@ -363,7 +508,17 @@ std::expected<FinishedPhoto, std::string> render_finished(const RgbImage& source
 std::expected<FinishedPhoto, std::string> render_finished(const RgbImage& source, const PhotoSpec& spec,
                                                           HeadMarks marks, float dpi, Workers& workers) {
   try {
-    return render(source, spec, marks, dpi, &workers);
+    return render(source, spec, marks, dpi, &workers, SamplerCode::Widest);
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(std::string("out of memory for the finished photo"));
+  }
+}
+
+std::expected<FinishedPhoto, std::string> render_finished(const RgbImage& source, const PhotoSpec& spec,
+                                                          HeadMarks marks, float dpi, Workers& workers,
+                                                          SamplerCode code) {
+  try {
+    return render(source, spec, marks, dpi, &workers, code);
   } catch (const std::bad_alloc&) {
     return std::unexpected(std::string("out of memory for the finished photo"));
   }
