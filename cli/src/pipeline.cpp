@@ -42,8 +42,11 @@ struct Encoded {
   std::uint32_t height = 0;
 };
 
+// `checked` is the photo checks' render; the sheet is made at the same resolution, so it takes that one.
+static_assert(CHECK_DPI == SHEET_DPI);
+
 std::expected<Encoded, std::string> encode_output(const Options& options, const RgbImage& image, HeadMarks marks,
-                                                  OutputKind kind, Workers& workers) {
+                                                  const FinishedPhoto& checked, OutputKind kind, Workers& workers) {
   const PhotoSpec& spec = *options.spec;
   if (kind == OutputKind::Online) {
     auto online = export_online_jpeg(image, spec, marks, workers);
@@ -52,8 +55,7 @@ std::expected<Encoded, std::string> encode_output(const Options& options, const 
   }
   const SheetFormat format = kind == OutputKind::SheetPdf ? SheetFormat::Pdf : SheetFormat::Jpeg;
   const SheetLayout layout = layout_sheet(spec, options.paper, options.copies);
-  auto sheet = export_sheet(image, spec, marks, options.paper, options.copies, format,
-                            tr(options.lang, TextKey::RulerHint), workers);
+  auto sheet = export_sheet(checked, spec, options.paper, options.copies, format, tr(options.lang, TextKey::RulerHint));
   if (!sheet) return std::unexpected(std::move(sheet.error()));
   return Encoded{std::move(*sheet), mm_to_px(layout.page_width_mm, SHEET_DPI), mm_to_px(layout.page_height_mm, SHEET_DPI)};
 }
@@ -72,11 +74,11 @@ std::expected<void, std::string> write_stdout(std::span<const std::uint8_t> byte
   return {};
 }
 
-OutputReport write_output(const Options& options, const RgbImage& image, HeadMarks marks, const PlannedOutput& planned,
-                          Workers& workers) {
+OutputReport write_output(const Options& options, const RgbImage& image, HeadMarks marks, const FinishedPhoto& checked,
+                          const PlannedOutput& planned, Workers& workers) {
   OutputReport report;
   report.path = planned.path.string();
-  auto encoded = encode_output(options, image, marks, planned.kind, workers);
+  auto encoded = encode_output(options, image, marks, checked, planned.kind, workers);
   if (!encoded) {
     report.error = std::move(encoded.error());
     return report;
@@ -139,18 +141,16 @@ PhotoReport process(const Options& options, std::string_view photo, const PhotoP
   report.tilt = tilt;
   report.spec = std::string(options.spec->id);
 
-  {
-    auto finished = render_finished(image, *options.spec, marks, CHECK_DPI, workers);
-    if (!finished) return failed(photo, tr(lang, TextKey::NotAPhoto), finished.error());
-    const CheckInput input{face.face_count, *options.spec, *finished, loaded->capture_date, options.today, tilt, CHECK_DPI};
-    for (const CheckFinding& finding : run_checks(input)) {
-      report.findings.push_back({std::string(finding_kind_name(finding.kind)), std::string(severity_name(finding.severity)),
-                                 std::string(tr(lang, finding_message(finding.kind)))});
-    }
+  auto finished = render_finished(image, *options.spec, marks, CHECK_DPI, workers);
+  if (!finished) return failed(photo, tr(lang, TextKey::NotAPhoto), finished.error());
+  const CheckInput input{face.face_count, *options.spec, *finished, loaded->capture_date, options.today, tilt, CHECK_DPI};
+  for (const CheckFinding& finding : run_checks(input)) {
+    report.findings.push_back({std::string(finding_kind_name(finding.kind)), std::string(severity_name(finding.severity)),
+                               std::string(tr(lang, finding_message(finding.kind)))});
   }
 
   for (const PlannedOutput& planned : plan.outputs) {
-    report.outputs.push_back(write_output(options, image, marks, planned, workers));
+    report.outputs.push_back(write_output(options, image, marks, *finished, planned, workers));
     const OutputReport& output = report.outputs.back();
     if (output.error && report.error.empty()) {
       report.error = std::string(tr(lang, TextKey::SaveFailed));

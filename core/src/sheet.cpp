@@ -168,18 +168,12 @@ RgbImage render_sheet(const SheetLayout& layout, const RgbImage& photo, float dp
 
 namespace {
 
-std::expected<std::vector<std::uint8_t>, std::string> export_sheet_on(const RgbImage& source, const PhotoSpec& spec,
-                                                                      HeadMarks marks, PaperSize paper_size,
-                                                                      std::uint64_t copies, SheetFormat format,
-                                                                      std::string_view caption, Workers* workers) {
+// The sheet around a finished photo at SHEET_DPI, as a file.
+std::expected<std::vector<std::uint8_t>, std::string> sheet_file(const RgbImage& photo, const PhotoSpec& spec,
+                                                                 PaperSize paper_size, std::uint64_t copies,
+                                                                 SheetFormat format, std::string_view caption) {
   const SheetLayout layout = layout_sheet(spec, paper_size, copies);
-  RgbImage sheet;
-  {
-    auto photo = workers ? render_finished(source, spec, marks, SHEET_DPI, *workers)
-                         : render_finished(source, spec, marks, SHEET_DPI);
-    if (!photo) return std::unexpected(std::move(photo.error()));
-    sheet = render_sheet(layout, photo->image, SHEET_DPI, caption);
-  }
+  RgbImage sheet = render_sheet(layout, photo, SHEET_DPI, caption);
   std::vector<std::uint8_t> jpeg = encode_jpeg(sheet, JPEG_QUALITY);
   // The sheet is a valid image of a paper's size, so no bytes means memory ran out.
   if (jpeg.empty()) return std::unexpected(std::string("out of memory while encoding the sheet JPEG"));
@@ -191,6 +185,16 @@ std::expected<std::vector<std::uint8_t>, std::string> export_sheet_on(const RgbI
   title += spec.label;
   title += " photos";
   return write_sheet_pdf(jpeg, width, height, layout.page_width_mm, layout.page_height_mm, title);
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> export_sheet_on(const RgbImage& source, const PhotoSpec& spec,
+                                                                      HeadMarks marks, PaperSize paper_size,
+                                                                      std::uint64_t copies, SheetFormat format,
+                                                                      std::string_view caption, Workers* workers) {
+  auto photo = workers ? render_finished(source, spec, marks, SHEET_DPI, *workers)
+                       : render_finished(source, spec, marks, SHEET_DPI);
+  if (!photo) return std::unexpected(std::move(photo.error()));
+  return sheet_file(photo->image, spec, paper_size, copies, format, caption);
 }
 
 std::expected<std::vector<std::uint8_t>, std::string> export_sheet_caught(const RgbImage& source, const PhotoSpec& spec,
@@ -218,6 +222,16 @@ std::expected<std::vector<std::uint8_t>, std::string> export_sheet(const RgbImag
                                                                    std::uint64_t copies, SheetFormat format,
                                                                    std::string_view caption, Workers& workers) {
   return export_sheet_caught(source, spec, marks, paper_size, copies, format, caption, &workers);
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> export_sheet(const FinishedPhoto& photo, const PhotoSpec& spec,
+                                                                   PaperSize paper_size, std::uint64_t copies,
+                                                                   SheetFormat format, std::string_view caption) {
+  try {
+    return sheet_file(photo.image, spec, paper_size, copies, format, caption);
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(std::string("out of memory for the print sheet"));
+  }
 }
 
 }  // namespace tavimoro

@@ -259,3 +259,29 @@ TEST(RenderSheet, UnusableResolutionsGiveATinySheetInsteadOfAFault) {
 
 }  // namespace
 }  // namespace tavimoro
+
+namespace tavimoro {
+namespace {
+
+// The sheet from the checks' 300 dpi render is the sheet export_sheet renders for itself.
+TEST(ExportSheet, FromTheFinishedPhotoIsTheSameFile) {
+  RgbImage source(1200, 1500);
+  std::uint32_t seed = 5;
+  for (std::uint8_t& v : source.pixels) {
+    seed = seed * 1664525u + 1013904223u;
+    v = static_cast<std::uint8_t>(seed >> 24);
+  }
+  const HeadMarks marks{{610, 300}, {590, 1100}};
+  for (const std::string_view id : {"us-passport", "eu-schengen"}) {
+    const PhotoSpec& spec = *spec_by_id(id);
+    const FinishedPhoto finished = render_finished(source, spec, marks, SHEET_DPI).value();
+    for (const SheetFormat format : {SheetFormat::Jpeg, SheetFormat::Pdf}) {
+      EXPECT_EQ(export_sheet(finished, spec, PaperSize::A4, 6, format, "hint").value(),
+                export_sheet(source, spec, marks, PaperSize::A4, 6, format, "hint").value())
+          << id;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tavimoro

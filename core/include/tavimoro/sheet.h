@@ -54,5 +54,10 @@ std::expected<std::vector<std::uint8_t>, std::string> export_sheet(const RgbImag
                                                                    HeadMarks marks, PaperSize paper,
                                                                    std::uint64_t copies, SheetFormat format,
                                                                    std::string_view caption, Workers& workers);
+// The same from the finished photo render_finished made for these handles at SHEET_DPI, as the photo
+// checks' render is: the sheet is byte for byte the one above, without rendering the photo again.
+std::expected<std::vector<std::uint8_t>, std::string> export_sheet(const FinishedPhoto& photo, const PhotoSpec& spec,
+                                                                   PaperSize paper, std::uint64_t copies,
+                                                                   SheetFormat format, std::string_view caption);
 
 }  // namespace tavimoro
