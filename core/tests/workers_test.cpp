@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -44,13 +45,16 @@ TEST(Workers, RunsEveryTaskOnceWithASlotNoOtherTaskHolds) {
 TEST(Workers, AnExceptionStopsTheRunAndReachesTheCaller) {
   Workers workers(3);
   std::atomic<int> ran{0};
-  EXPECT_THROW(workers.run(10'000,
+  // Each task takes a millisecond, so the whole run would take a third of a second: far longer than the
+  // moment between the throw and the stop, even on a loaded machine.
+  EXPECT_THROW(workers.run(1'000,
                            [&](std::size_t index, unsigned) {
                              ++ran;
                              if (index == 5) throw std::runtime_error("task 5");
+                             std::this_thread::sleep_for(std::chrono::milliseconds(1));
                            }),
                std::runtime_error);
-  EXPECT_LT(ran.load(), 10'000);
+  EXPECT_LT(ran.load(), 1'000);
   // The workers stay usable.
   std::atomic<int> after{0};
   workers.run(100, [&](std::size_t, unsigned) { ++after; });
