@@ -7,14 +7,14 @@
 #include <system_error>
 #include <vector>
 
+#include "app/crash.h"
 #include "app/window_icon.h"
-#include "crash.h"
+#include "base/log.h"
 #include "embedded.h"
-#include "log.h"
 #include "platform/platform.h"
 #include "tavimoro/version.h"
 #include "window/window.h"
-#include "window_geometry.h"
+#include "window/window_geometry.h"
 
 namespace {
 

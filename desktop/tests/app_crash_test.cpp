@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "crash.h"
-#include "log.h"
+#include "app/crash.h"
+#include "base/log.h"
 #include "scoped_env.h"
 
 namespace tavimoro {

@@ -17,9 +17,9 @@
 
 #include "app/actions.h"
 #include "app/step.h"
+#include "base/log.h"
 #include "gui_harness.h"
 #include "i18n/translations.h"
-#include "log.h"
 #include "tavimoro/photo_load.h"
 
 namespace tavimoro {

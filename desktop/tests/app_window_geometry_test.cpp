@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "window_geometry.h"
+#include "window/window_geometry.h"
 
 namespace tavimoro {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "app/worker.h"
+#include "base/log.h"
 #include "i18n/translations.h"
-#include "log.h"
 #include "scoped_env.h"
 #include "tavimoro/jpeg.h"
 

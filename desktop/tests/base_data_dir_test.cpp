@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "storage/data_dir.h"
+#include "base/data_dir.h"
 #include "scoped_env.h"
 
 namespace tavimoro {

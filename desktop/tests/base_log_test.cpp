@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "log.h"
+#include "base/log.h"
 
 namespace tavimoro {
 namespace {

@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/data_dir.h"
 #include "platform/platform.h"
-#include "storage/data_dir.h"
 #include "tavimoro/durable_write.h"
 
 extern "C" {

@@ -2,10 +2,10 @@
 
 #include <utility>
 
+#include "app/crash.h"
 #include "app/worker.h"
-#include "crash.h"
+#include "base/log.h"
 #include "i18n/translations.h"
-#include "log.h"
 
 namespace tavimoro {
 namespace {

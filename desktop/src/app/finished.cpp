@@ -3,7 +3,7 @@
 #include <chrono>
 #include <charconv>
 
-#include "log.h"
+#include "base/log.h"
 
 namespace tavimoro {
 

@@ -11,8 +11,8 @@
 #include <system_error>
 #include <vector>
 
+#include "base/log.h"
 #include "i18n/translations.h"
-#include "log.h"
 #include "tavimoro/face.h"
 #include "tavimoro/resize.h"
 #include "tavimoro/text.h"

@@ -10,8 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "log.h"
-#include "storage/data_dir.h"
+#include "base/data_dir.h"
+#include "base/log.h"
 #include "tavimoro/durable_write.h"
 
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/window_icon.h"
-#include "window_geometry.h"
+#include "window/window_geometry.h"
 
 namespace tavimoro {
 

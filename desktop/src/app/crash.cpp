@@ -1,4 +1,4 @@
-#include "crash.h"
+#include "app/crash.h"
 
 #include <signal.h>
 
@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/log.h"
 #include "i18n/translations.h"
-#include "log.h"
 #include "platform/platform.h"
 
 namespace tavimoro {

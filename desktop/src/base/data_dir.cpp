@@ -1,4 +1,4 @@
-#include "storage/data_dir.h"
+#include "base/data_dir.h"
 
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "log.h"
+#include "base/log.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,7 +11,7 @@
 #include <mutex>
 #include <system_error>
 
-#include "storage/data_dir.h"
+#include "base/data_dir.h"
 
 namespace tavimoro {
 namespace {

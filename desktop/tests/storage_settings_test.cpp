@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "log.h"
+#include "base/log.h"
+#include "scoped_env.h"
 #include "storage/settings.h"
 #include "tavimoro/specs.h"
-#include "scoped_env.h"
 
 namespace tavimoro {
 
