@@ -291,6 +291,8 @@ void BM_Open50MP(benchmark::State& state) {
   state.counters["goal_ms"] = 300;
 }
 
+// Noise, so that no two samples share their bytes, loaded as the program loads a photo (its pixel
+// memory allocated the way the loader allocates it).
 const RgbImage& noise_photo() {
   static const RgbImage photo = [] {
     RgbImage image(4000, 3000);
@@ -299,7 +301,7 @@ const RgbImage& noise_photo() {
       seed = seed * 1664525u + 1013904223u;
       v = static_cast<std::uint8_t>(seed >> 24);
     }
-    return image;
+    return load_photo(encode_camera_jpeg(image))->image;
   }();
   return photo;
 }
