@@ -212,9 +212,10 @@ TAVIMORO_HOT void prefetch_pixel(const Source& src, const SampleTable& table, st
     const float sx = table.column_x[std::size_t{x} * 4 + s] + table.row_x[std::size_t{y} * 4 + s];
     const float sy = table.column_y[std::size_t{x} * 4 + s] + table.row_y[std::size_t{y} * 4 + s];
     if (outside(src, sx, sy)) continue;
-    const std::int64_t below = std::min(static_cast<std::int64_t>(sy), src.max_y);
-    const std::size_t at = static_cast<std::size_t>(std::max<std::int64_t>(below - 1, 0)) * src.stride +
-                           static_cast<std::size_t>(sx) * 3;
+    // The sample's upper row and its left column, as the sampler will read them.
+    const std::int64_t top = std::min(static_cast<std::int64_t>(sy - 0.5f), src.max_y);
+    const std::size_t at = static_cast<std::size_t>(std::max<std::int64_t>(top, 0)) * src.stride +
+                           static_cast<std::size_t>(std::max(sx - 0.5f, 0.0f)) * 3;
     _mm_prefetch(reinterpret_cast<const char*>(src.pixels + at), _MM_HINT_T0);
     if (at + src.stride < src.size) _mm_prefetch(reinterpret_cast<const char*>(src.pixels + at + src.stride), _MM_HINT_T0);
   }
@@ -304,9 +305,9 @@ TAVIMORO_AVX2 __m256i avx2_rounded_mean(__m256 sum) {
 // The four-sample render eight finished pixels at a time: lane i of every register belongs to pixel
 // x + i, and the samples are taken one offset after the other, so each lane adds up its pixel's four
 // samples in the order the scalar form does. Every lane performs the same single-precision
-// operations as the SSE2 and scalar forms (no fused multiply-add), so the bytes are the same. Pixel
-// words are gathered four bytes at a time, so a group whose last neighbour lies within four bytes of
-// the end of the source is left to the SSE2 form.
+// operations as the SSE2 and scalar forms (no fused multiply-add), so the bytes are the same. The two
+// neighbours in a row come from one eight-byte load, so a group with a sample on the last column,
+// left of the first, or within eight bytes of the end of the source is left to the SSE2 form.
 [[gnu::target("avx2")]] std::uint64_t render_rows_four_avx2(const Source& src, const SampleTable& table,
                                                              RgbImage& out, std::uint32_t first, std::uint32_t end) {
   constexpr std::uint32_t LANES = 8;
@@ -332,8 +333,7 @@ TAVIMORO_AVX2 __m256i avx2_rounded_mean(__m256 sum) {
   const __m256i one_i = _mm256_set1_epi32(1);
   const __m256i three_i = _mm256_set1_epi32(3);
   const __m256i stride = _mm256_set1_epi32(static_cast<std::int32_t>(src.stride));
-  const __m256i last_word = _mm256_set1_epi32(static_cast<std::int32_t>(src.size - 4));
-  const int* base = reinterpret_cast<const int*>(src.pixels);
+  const __m256i last_pair = _mm256_set1_epi32(static_cast<std::int32_t>(src.size - 8));
   std::uint64_t outside_pixels = 0;
   for (std::uint32_t y = first; y < end; ++y) {
     std::uint8_t* row = out.row(y);
@@ -343,8 +343,8 @@ TAVIMORO_AVX2 __m256i avx2_rounded_mean(__m256 sum) {
         if (x + i + PREFETCH_AHEAD < width) prefetch_pixel(src, table, x + i + PREFETCH_AHEAD, y);
       __m256 sum_r = zero, sum_g = zero, sum_b = zero;
       __m256i outside_samples = zero_i;
-      bool near_end = false;
-      for (std::uint32_t s = 0; s < 4 && !near_end; ++s) {
+      bool at_edge = false;
+      for (std::uint32_t s = 0; s < 4 && !at_edge; ++s) {
         const std::size_t at = std::size_t{s} * groups * LANES + x;
         const __m256 sx = _mm256_add_ps(_mm256_loadu_ps(columns_x.data() + at), _mm256_set1_ps(table.row_x[std::size_t{y} * 4 + s]));
         const __m256 sy = _mm256_add_ps(_mm256_loadu_ps(columns_y.data() + at), _mm256_set1_ps(table.row_y[std::size_t{y} * 4 + s]));
@@ -365,21 +365,42 @@ TAVIMORO_AVX2 __m256i avx2_rounded_mean(__m256 sum) {
         const __m256i x1 = _mm256_mullo_epi32(_mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(fx, one_i), zero_i), max_x), three_i);
         const __m256i row0 = _mm256_mullo_epi32(_mm256_min_epi32(_mm256_max_epi32(fy, zero_i), max_y), stride);
         const __m256i row1 = _mm256_mullo_epi32(_mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(fy, one_i), zero_i), max_y), stride);
-        const __m256i at11 = _mm256_add_epi32(row1, x1);
-        if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(_mm256_cmpgt_epi32(at11, last_word), inside_i))) != 0) {
-          near_end = true;
+        // Offsets of the left neighbour in both rows; lanes outside read the first pixel, unused.
+        const __m256i at0 = _mm256_and_si256(_mm256_add_epi32(row0, x0), inside_i);
+        const __m256i at1 = _mm256_and_si256(_mm256_add_epi32(row1, x0), inside_i);
+        // Each row's two neighbours come from one eight-byte load, which needs the right neighbour
+        // inside the row (not the last column repeated) and eight bytes left in the source.
+        const __m256i last_column = _mm256_cmpeq_epi32(x0, x1);
+        const __m256i beyond = _mm256_cmpgt_epi32(at1, last_pair);
+        if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(_mm256_or_si256(last_column, beyond), inside_i))) !=
+            0) {
+          at_edge = true;
           break;
         }
-        const __m256i w00 = _mm256_mask_i32gather_epi32(zero_i, base, _mm256_add_epi32(row0, x0), inside_i, 1);
-        const __m256i w10 = _mm256_mask_i32gather_epi32(zero_i, base, _mm256_add_epi32(row0, x1), inside_i, 1);
-        const __m256i w01 = _mm256_mask_i32gather_epi32(zero_i, base, _mm256_add_epi32(row1, x0), inside_i, 1);
-        const __m256i w11 = _mm256_mask_i32gather_epi32(zero_i, base, at11, inside_i, 1);
+        // Scalar loads and a store of the words beat the gather instructions here.
+        alignas(32) std::int32_t offset0[LANES], offset1[LANES];
+        alignas(32) std::uint32_t a00[LANES], a10[LANES], a01[LANES], a11[LANES];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(offset0), at0);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(offset1), at1);
+        for (std::uint32_t i = 0; i < LANES; ++i) {
+          std::uint64_t top, bottom;
+          std::memcpy(&top, src.pixels + offset0[i], 8);
+          std::memcpy(&bottom, src.pixels + offset1[i], 8);
+          a00[i] = static_cast<std::uint32_t>(top);
+          a10[i] = static_cast<std::uint32_t>(top >> 24);
+          a01[i] = static_cast<std::uint32_t>(bottom);
+          a11[i] = static_cast<std::uint32_t>(bottom >> 24);
+        }
+        const __m256i w00 = _mm256_load_si256(reinterpret_cast<const __m256i*>(a00));
+        const __m256i w10 = _mm256_load_si256(reinterpret_cast<const __m256i*>(a10));
+        const __m256i w01 = _mm256_load_si256(reinterpret_cast<const __m256i*>(a01));
+        const __m256i w11 = _mm256_load_si256(reinterpret_cast<const __m256i*>(a11));
         sum_r = _mm256_add_ps(sum_r, avx2_channel(w00, w10, w01, w11, tx, ty, inside, 0));
         sum_g = _mm256_add_ps(sum_g, avx2_channel(w00, w10, w01, w11, tx, ty, inside, 8));
         sum_b = _mm256_add_ps(sum_b, avx2_channel(w00, w10, w01, w11, tx, ty, inside, 16));
         outside_samples = _mm256_add_epi32(outside_samples, _mm256_andnot_si256(inside_i, one_i));
       }
-      if (near_end) {
+      if (at_edge) {
         outside_pixels += render_rows_four(src, table, out, y, y + 1, x, x + LANES);
         continue;
       }
