@@ -12,6 +12,7 @@
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
+#include <immintrin.h>
 #define TAVIMORO_RESIZE_SSE2 1
 #endif
 
@@ -108,8 +109,51 @@ struct ImageRows {
 // the sum is below 2^22, so it and the correctly rounded quotient are exact enough that truncation
 // gives the integer quotient (a quotient that is not whole lies at least 1/10000 from the next whole
 // number, more than the float spacing below 256).
+#if TAVIMORO_RESIZE_SSE2 && defined(__GNUC__) && defined(__x86_64__)
+#define TAVIMORO_RESIZE_AVX2 1
+bool has_avx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+// The same eight pixels a step: each half of a register takes four pixels from one 16-byte load,
+// spread into four-byte words by a byte shuffle; the arithmetic is the vector form's, lane by lane.
+// Returns how many pixels it did; the loads read up to 16 bytes from a group's start, so it stops
+// ten pixels short of the row's end.
+[[gnu::target("avx2")]] std::uint32_t gray_row_avx2(const std::uint8_t* rgb, std::uint32_t width, std::uint8_t* out) {
+  const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,  //
+                                          0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  const __m256i red_blue = _mm256_set1_epi32(0x00ff00ff);
+  const __m256i low_byte = _mm256_set1_epi32(0xff);
+  const __m256i red_blue_weights = _mm256_set1_epi32(722 << 16 | 2126);
+  const __m256i green_weight = _mm256_set1_epi32(7152);
+  const __m256 divisor = _mm256_set1_ps(10000.0f);
+  const __m256i first_bytes = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,  //
+                                               0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  std::uint32_t x = 0;
+  for (; x + 10 <= width; x += 8) {
+    const std::uint8_t* p = rgb + std::size_t{x} * 3;
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12));
+    const __m256i pixels = _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1), spread);
+    const __m256i sum =
+        _mm256_add_epi32(_mm256_madd_epi16(_mm256_and_si256(pixels, red_blue), red_blue_weights),
+                         _mm256_madd_epi16(_mm256_and_si256(_mm256_srli_epi32(pixels, 8), low_byte), green_weight));
+    const __m256i grey = _mm256_shuffle_epi8(_mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(sum), divisor)), first_bytes);
+    const int first = _mm256_extract_epi32(grey, 0);
+    const int second = _mm256_extract_epi32(grey, 4);
+    std::memcpy(out + x, &first, 4);
+    std::memcpy(out + x + 4, &second, 4);
+  }
+  return x;
+}
+#endif
+
 void gray_row(const std::uint8_t* rgb, std::uint32_t width, std::uint8_t* out) {
   std::uint32_t x = 0;
+#if TAVIMORO_RESIZE_AVX2
+  if (has_avx2()) x = gray_row_avx2(rgb, width, out);
+#endif
 #if TAVIMORO_RESIZE_SSE2
   const __m128i red_blue = _mm_set1_epi32(0x00ff00ff);
   const __m128i low_byte = _mm_set1_epi32(0xff);
@@ -249,6 +293,45 @@ void horizontal_rgb(const Filter& horizontal, const float* weights, const float*
 }
 #endif
 
+#if TAVIMORO_RESIZE_SSE2
+// The padded weights of four neighbouring outputs side by side: tap k of outputs x to x + 3 are
+// the four floats at (x / 4 * taps + k) * 4.
+std::vector<float> weights_by_four(const Filter& filter, std::uint32_t taps) {
+  const std::size_t quads = filter.taps.size() / 4;
+  std::vector<float> quad(quads * taps * 4, 0.0f);
+  for (std::size_t x = 0; x < quads * 4; ++x) {
+    const Taps& t = filter.taps[x];
+    for (std::uint32_t k = 0; k < t.count; ++k) quad[((x / 4) * taps + k) * 4 + x % 4] = filter.weights[t.offset + k];
+  }
+  return quad;
+}
+
+// Grey: four outputs a step, one per lane, each summing its padded taps in order.
+void horizontal_grey(const Filter& horizontal, const float* weights, std::uint32_t taps, const float* sums,
+                     std::uint32_t tw, std::uint8_t* out) {
+  std::uint32_t x = 0;
+  for (; x + 4 <= tw; x += 4) {
+    const float* c0 = sums + horizontal.taps[x].first;
+    const float* c1 = sums + horizontal.taps[x + 1].first;
+    const float* c2 = sums + horizontal.taps[x + 2].first;
+    const float* c3 = sums + horizontal.taps[x + 3].first;
+    const float* w = weights + std::size_t{x / 4} * taps * 4;
+    __m128 sum = _mm_setzero_ps();
+    for (std::uint32_t k = 0; k < taps; ++k)
+      sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(w + std::size_t{k} * 4), _mm_setr_ps(c0[k], c1[k], c2[k], c3[k])));
+    const int bytes = to_bytes(sum);
+    std::memcpy(out + x, &bytes, 4);
+  }
+  for (; x < tw; ++x) {
+    const Taps& ht = horizontal.taps[x];
+    const float* w = horizontal.weights.data() + ht.offset;
+    float sum = 0;
+    for (std::uint32_t k = 0; k < ht.count; ++k) sum += w[k] * sums[ht.first + k];
+    out[x] = to_byte(sum);
+  }
+}
+#endif
+
 // The horizontal pass of one output row: for every output x the weighted sum over its taps of the
 // column sums, rounded.
 class HorizontalPass {
@@ -258,15 +341,19 @@ class HorizontalPass {
     if (channels == 3) {
       taps_ = widest(filter);
       if (taps_ <= MAX_FIXED_TAPS) weights_ = padded_weights(filter, taps_);
+    } else if (channels == 1) {
+      taps_ = widest(filter);
+      weights_ = weights_by_four(filter, taps_);
     }
 #endif
   }
 
   // Floats the column sums must hold beyond the row: padded taps and the fourth lane read them.
-  std::size_t slack() const { return std::size_t{taps_} * 3 + 1; }
+  std::size_t slack() const { return std::size_t{taps_} * channels_ + 1; }
 
   void run(const float* sums, std::uint32_t tw, std::uint8_t* out) const {
 #if TAVIMORO_RESIZE_SSE2
+    if (channels_ == 1) return horizontal_grey(filter_, weights_.data(), taps_, sums, tw, out);
     if (channels_ == 3) {
       switch (weights_.empty() ? 0 : taps_) {
         case 1: return horizontal_rgb<1>(filter_, weights_.data(), sums, tw, out);
