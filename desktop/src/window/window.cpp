@@ -180,7 +180,8 @@ std::expected<void, std::string> run_window(const WindowGeometry& geometry, cons
     input.shortcuts.clear();
     if (frames_to_draw > 0) --frames_to_draw;
     if (gui.repaint_after) {
-      if (*gui.repaint_after <= 0) frames_to_draw = std::max(frames_to_draw, 1);
+      // As after input: the toolkit lays some things out from the frame before (a new scroll area's bar).
+      if (*gui.repaint_after <= 0) frames_to_draw = std::max(frames_to_draw, FRAMES_AFTER_EVENT);
       next_frame_at = SDL_GetTicks64() + static_cast<Uint64>(std::ceil(*gui.repaint_after * 1000));
     } else {
       next_frame_at = 0;

@@ -73,6 +73,7 @@ printf '[Default Applications]\nx-scheme-handler/https=test-browser.desktop\nx-s
 editor() {
   local look=$1 lang=$2 name=$1-${2,,}
   settings "$3" "$lang"
+  xdotool mousemove 0 0  # outside the window until the settled screen has been looked at
   gui_start_app "$portrait"
   local width height shot_file frame="" i
   read -r width height < <(xdotool getwindowgeometry "$GUI_WINDOW" | awk '/Geometry/ {split($2, s, "x"); print s[1], s[2]}')
@@ -87,6 +88,16 @@ editor() {
     sleep 0.5
   done
   [[ -n $frame ]] || gui_fail "$name: the editor with its handles and findings never showed"
+  # Left alone, the screen has settled: the pointer coming in over the empty margin changes nothing
+  # (the cards' scroll bar is there without being asked for).
+  sleep 0.5
+  shot "$name-1-settled" >/dev/null
+  gui_move 4 $((height / 2))
+  sleep 0.5
+  shot "$name-1-nudged" >/dev/null
+  local unsettled
+  unsettled=$(compare -metric AE "$GUI_ARTIFACTS/$name-1-settled.png" "$GUI_ARTIFACTS/$name-1-nudged.png" null: 2>&1 || true)
+  [[ ${unsettled%% *} == 0 ]] || gui_fail "$name: the screen changed when the pointer came in ($unsettled pixels)"
   local ax0 ay0 ax1 ay1 k
   read -r ax0 ay0 ax1 ay1 <<<"$frame"
   k=$(calc "($ax1 - $ax0) / $photo_width")
