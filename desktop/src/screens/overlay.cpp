@@ -1,5 +1,7 @@
 #include <imgui.h>
 
+#include <algorithm>
+
 #include "i18n/translations.h"
 #include "screens/screens.h"
 #include "screens/widgets.h"
@@ -33,7 +35,20 @@ void draw_toast(const AppState& state, Ui& ui) {
                                      ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoSavedSettings;
   if (ImGui::Begin("##toast", nullptr, FLAGS)) {
     const Colour text = status.success && ui.look.dark ? Colour{0, 0, 0} : Colour{255, 255, 255};
-    text_in(status.text, ui.fonts.text, text);
+    // A long text (a file name the user typed, a long translation) wraps instead of running past the
+    // window's edges.
+    constexpr float MARGIN = 16;
+    const float widest = std::max(size.x - 2 * (MARGIN + 18), 1.0f);
+    ImFont* font = ui.fonts.text;
+    const float natural =
+        font->CalcTextSizeA(font->FontSize, FLT_MAX, 0, status.text.data(), status.text.data() + status.text.size()).x;
+    if (natural <= widest) {
+      text_in(status.text, font, text);
+    } else {
+      ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + widest);
+      wrapped_text_in(status.text, font, text);
+      ImGui::PopTextWrapPos();
+    }
   }
   ImGui::End();
   ImGui::PopStyleColor();
