@@ -1,4 +1,5 @@
-// What floats over the window stays inside it when the window is small: the toast wraps a long text.
+// What floats over the window stays inside it when the window is small: the toast wraps a long text,
+// and the information windows come back inside when the window shrinks under them.
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -50,6 +51,26 @@ TEST(SmallWindow, ToastWrapsALongTextInsideTheWindowAndKeepsAShortOneOnOneLine) 
   EXPECT_GT(toast->Size.y, one_line + ImGui::GetTextLineHeight() / 2) << "more than one line";
   EXPECT_NEAR(toast->Pos.y + toast->Size.y, display.y - 40, 0.5) << "still 40 px above the bottom";
   EXPECT_NEAR(toast->Pos.x + toast->Size.x / 2, display.x / 2, 1) << "still centred";
+}
+
+TEST(SmallWindow, InformationWindowsComeBackInsideWhenTheWindowShrinks) {
+  Headless headless(ImVec2(1600, 1000));
+  Gui gui = headless.gui();
+  AppState state = create_app(gui, {});
+  state.show_tips = state.show_about = state.show_licenses = true;
+  headless.frame(state, gui, at(1));
+  double t = 2;  // past the splash
+  for (int i = 0; i < 3; ++i) headless.frame(state, gui, at(t += 0.1));
+  for (const char* id : {"###tips", "###about", "###licenses"}) ASSERT_NE(drawn_window(id), nullptr) << id;
+
+  const ImVec2 small(720, 520);
+  ImGui::GetIO().DisplaySize = small;
+  for (int i = 0; i < 3; ++i) headless.frame(state, gui, at(t += 0.1));
+  for (const char* id : {"###tips", "###about", "###licenses"}) {
+    const ImGuiWindow* window = drawn_window(id);
+    ASSERT_NE(window, nullptr) << id;
+    expect_inside(*window, small, id);
+  }
 }
 
 }  // namespace

@@ -196,6 +196,14 @@ void info_window(bool shown, InfoWindow which, std::string_view title, std::stri
   const std::string name = std::string(title) + "###" + std::string(id);
   const Place place = first_place(which);
   ImGui::SetNextWindowPos(place.at, ImGuiCond_FirstUseEver, place.pivot);
+  if (const ImGuiWindow* previous = ImGui::FindWindowByName(name.c_str()); previous != nullptr && previous->WasActive) {
+    // When the main window shrinks, or the user drags a window off an edge, it comes back inside, so
+    // its title bar and close button stay in reach.
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    const ImVec2 inside(std::clamp(previous->Pos.x, 0.0f, std::max(display.x - previous->Size.x, 0.0f)),
+                        std::clamp(previous->Pos.y, 0.0f, std::max(display.y - previous->Size.y, 0.0f)));
+    if (inside.x != previous->Pos.x || inside.y != previous->Pos.y) ImGui::SetNextWindowPos(inside, ImGuiCond_Always);
+  }
   ImGuiWindowFlags flags = WINDOW_FLAGS;
   if (sizing == Sizing::FitHeight) {
     const ImGuiWindow* previous = ImGui::FindWindowByName(name.c_str());
