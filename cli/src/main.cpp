@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "args.h"
@@ -18,6 +17,7 @@
 #include "report.h"
 #include "spec_list.h"
 #include "tavimoro/version.h"
+#include "tavimoro/workers.h"
 
 namespace tavimoro::cli {
 namespace {
@@ -92,7 +92,7 @@ int main_cli(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   // A reader of standard output that goes away shows as a failed write, not as a silent end.
   std::signal(SIGPIPE, SIG_IGN);
-  const Defaults defaults{detect_lang(os_language), today_utc(), std::thread::hardware_concurrency(),
+  const Defaults defaults{detect_lang(os_language), today_utc(), usable_cpu_count(),
                           default_memory_budget()};
   const auto options = parse_args(args, defaults);
   if (!options) return usage_error(options.error().message);

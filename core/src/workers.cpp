@@ -1,12 +1,27 @@
 #include "tavimoro/workers.h"
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include <algorithm>
 #include <system_error>
 #include <utility>
 
 namespace tavimoro {
 
-unsigned default_worker_count() { return std::clamp(std::thread::hardware_concurrency(), 1u, MAX_WORKER_THREADS); }
+unsigned usable_cpu_count() {
+#if defined(__linux__)
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    if (const int count = CPU_COUNT(&set); count > 0) return static_cast<unsigned>(count);
+  }
+#endif
+  return std::max(std::thread::hardware_concurrency(), 1u);
+}
+
+unsigned default_worker_count() { return std::min(usable_cpu_count(), MAX_WORKER_THREADS); }
 
 Workers::Workers(unsigned count) {
   if (count == 0) count = default_worker_count();

@@ -1,5 +1,9 @@
 #include "tavimoro/workers.h"
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -85,6 +89,27 @@ TEST(Workers, CallersFromSeveralThreadsTakeTurns) {
   EXPECT_FALSE(overlapped.load());
   EXPECT_EQ(total.load(), 4 * 20 * 8);
 }
+
+#if defined(__linux__)
+// A run pinned to fewer cores (taskset, a container's CPU set) gets that many workers by default, not
+// one per core of the machine.
+TEST(Workers, TheDefaultCountFollowsTheCoresTheProcessMayUse) {
+  cpu_set_t saved;
+  ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+  int first = 0;
+  while (!CPU_ISSET(first, &saved)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  const unsigned pinned = usable_cpu_count();
+  const unsigned workers = Workers().size();
+  ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
+  EXPECT_EQ(pinned, 1u);
+  EXPECT_EQ(workers, 1u);
+  EXPECT_EQ(usable_cpu_count(), static_cast<unsigned>(CPU_COUNT(&saved)));
+}
+#endif
 
 }  // namespace
 }  // namespace tavimoro

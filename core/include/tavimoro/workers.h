@@ -17,7 +17,11 @@ namespace tavimoro {
 // More threads than this gain nothing on a photo of the sizes the program works with.
 inline constexpr unsigned MAX_WORKER_THREADS = 8;
 
-// The machine's hardware threads, at least 1 and at most MAX_WORKER_THREADS.
+// The hardware threads this process may run on: on Linux its CPU affinity, so a run under taskset or
+// in a container limited to two cores counts two, not the whole machine. At least 1.
+unsigned usable_cpu_count();
+
+// usable_cpu_count(), at most MAX_WORKER_THREADS.
 unsigned default_worker_count();
 
 class Workers {
