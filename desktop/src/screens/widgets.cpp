@@ -1,5 +1,7 @@
 #include "screens/widgets.h"
 
+#include <imgui_internal.h>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -77,12 +79,71 @@ void text_in(std::string_view text, ImFont* font, Colour colour) {
   ImGui::PopFont();
 }
 
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+constexpr std::string_view TIMES = "\u00d7";
+
+// Whether a line may end at `at` (its blanks dropped): only between words, and not beside a "×", which
+// holds a size such as 10 × 15 together.
+bool may_end_line(const char* begin, const char* at, const char* end) {
+  if (at >= end) return true;
+  if (!is_blank(*at) && !is_blank(at[-1])) return false;
+  const char* left = at;
+  while (left > begin && is_blank(left[-1])) --left;
+  const char* right = at;
+  while (right < end && is_blank(*right)) ++right;
+  const std::string_view before(begin, static_cast<std::size_t>(left - begin));
+  const std::string_view after(right, static_cast<std::size_t>(end - right));
+  return !before.ends_with(TIMES) && !after.starts_with(TIMES);
+}
+
+}  // namespace
+
+std::vector<std::string_view> wrap_lines(std::string_view text, ImFont* font, float width) {
+  std::vector<std::string_view> lines;
+  const char* begin = text.data();
+  const char* const end = text.data() + text.size();
+  while (true) {
+    const char* paragraph_end = std::find(begin, end, '\n');
+    if (begin == paragraph_end) lines.emplace_back(begin, 0);  // an empty line stays one
+    while (begin < paragraph_end) {
+      // The font's own breaking also breaks after punctuation and quotes; only a blank may end a line here.
+      const char* stop = font->CalcWordWrapPositionA(1.0f, begin, paragraph_end, width);
+      if (stop == begin) stop = begin + std::max(1, ImTextCountUtf8BytesFromChar(begin, paragraph_end));
+      if (!may_end_line(begin, stop, paragraph_end)) {
+        for (const char* blank = stop - 1; blank > begin; --blank) {
+          if (is_blank(*blank) && may_end_line(begin, blank, paragraph_end)) {
+            stop = blank;
+            break;
+          }
+        }
+      }
+      const char* line_end = stop;
+      while (line_end > begin && is_blank(line_end[-1])) --line_end;
+      lines.emplace_back(begin, static_cast<std::size_t>(line_end - begin));
+      begin = stop;
+      while (begin < paragraph_end && is_blank(*begin)) ++begin;
+    }
+    if (paragraph_end == end) return lines;
+    begin = paragraph_end + 1;
+  }
+}
+
 void wrapped_text_in(std::string_view text, ImFont* font, Colour colour) {
   ImGui::PushFont(font);
   ImGui::PushStyleColor(ImGuiCol_Text, colour.vec4());
-  // TextWrapped wraps at the pushed wrap position, or at the window's edge when none is pushed.
-  const std::string copy(text);
-  ImGui::TextWrapped("%s", copy.c_str());
+  const float wrap_pos = std::max(ImGui::GetCurrentWindow()->DC.TextWrapPos, 0.0f);
+  const float width = ImGui::CalcWrapWidthForPos(ImGui::GetCursorScreenPos(), wrap_pos);
+  // One item of explicit lines keeps the line spacing of wrapped text.
+  std::string broken;
+  const std::vector<std::string_view> lines = wrap_lines(text, font, width);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) broken.push_back('\n');
+    broken.append(lines[i]);
+  }
+  ImGui::TextUnformatted(broken.data(), broken.data() + broken.size());
   ImGui::PopStyleColor();
   ImGui::PopFont();
 }
@@ -97,20 +158,7 @@ void centred_text(std::string_view text, ImFont* font, Colour colour, float widt
 }
 
 void centred_wrapped_text(std::string_view text, ImFont* font, Colour colour, float width) {
-  // Breaks lines the way the font's own wrapping does, then centres each.
-  const char* begin = text.data();
-  const char* const end = text.data() + text.size();
-  std::vector<std::string_view> lines;
-  while (begin < end) {
-    const char* stop = font->CalcWordWrapPositionA(1.0f, begin, end, width);
-    if (stop == begin) stop = begin + 1;
-    std::string_view line(begin, static_cast<std::size_t>(stop - begin));
-    while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
-    lines.push_back(line);
-    begin = stop;
-    while (begin < end && (*begin == ' ' || *begin == '\n')) ++begin;
-  }
-  for (const std::string_view line : lines) centred_text(line, font, colour, width);
+  for (const std::string_view line : wrap_lines(text, font, width)) centred_text(line, font, colour, width);
 }
 
 void gap(float pixels) { ImGui::Dummy(ImVec2(0, pixels)); }

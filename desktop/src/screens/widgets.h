@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <string_view>
+#include <vector>
 
 #include "screens/ui.h"
 
@@ -32,7 +33,11 @@ void spinner(float size, Colour colour, double time);
 
 // Text in a font and colour, not wrapped.
 void text_in(std::string_view text, ImFont* font, Colour colour);
-// Wrapping text in a font and colour, up to the right edge of the current content region.
+// The lines `text` breaks into at `width`: at blanks and line feeds only, so that no line starts with the
+// full stop after a closing quote or ends on an opening one, and never beside a "×" (10 × 15); a word
+// wider than a line is cut.
+std::vector<std::string_view> wrap_lines(std::string_view text, ImFont* font, float width);
+// Wrapping text in a font and colour, at the pushed wrap position or the current content region's edge.
 void wrapped_text_in(std::string_view text, ImFont* font, Colour colour);
 // One line centred in `width`, starting from the cursor's x.
 void centred_text(std::string_view text, ImFont* font, Colour colour, float width);
