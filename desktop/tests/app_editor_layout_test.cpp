@@ -88,6 +88,22 @@ TEST(EditorLayout, HandlesAndLabelsInTheirColours) {
   EXPECT_NEAR(chin->rect.centre().y, area.min.y + 340, 3);
 }
 
+// Dots at the photo's right edge: the labels would run out of the card there, so they go before the
+// cross lines' left-hand ends instead.
+TEST(EditorLayout, LabelsThatWouldLeaveTheCardGoBeforeTheOtherEnd) {
+  EditorFixture editor;
+  editor.open(300, 240, {{295, 60}, {295, 170}});
+  editor.frame();
+  const ScreenText screen;
+  const auto area = editor.photo_area();
+  const float half = 0.42f * 220;
+  for (const TextKey key : {TextKey::TopOfHead, TextKey::ChinLabel}) {
+    const auto label = screen.find(tr(Lang::En, key));
+    ASSERT_TRUE(label) << tr(Lang::En, key);
+    EXPECT_NEAR(label->rect.max.x, area.min.x + 590 - half - 12, 1.5f) << tr(Lang::En, key);
+  }
+}
+
 // The dark outline's vertices, found by its colour, span the 300 dpi crop frame of the current marks.
 TEST(EditorLayout, CropOutlineIsTheCheckRendersFrame) {
   for (const char* id : {"us-passport", "cn-visa"}) {

@@ -133,9 +133,10 @@ void draw_crop_outline(ImDrawList* draw, const PhotoArea& area, const PhotoSpec&
 }
 
 // The cross line through a dot, at right angles to the line between the dots; the dot; the label at
-// the line's right-hand end.
+// the line's right-hand end, or before its left-hand end when it would run out of the card there
+// (between `left` and `right`) and fits before it.
 void draw_handle(ImDrawList* draw, const Ui& ui, ImVec2 dot, ImVec2 top_dot, ImVec2 chin_dot, Colour colour,
-                 std::string_view label) {
+                 std::string_view label, float left, float right) {
   const ImVec2 between = sub(chin_dot, top_dot);
   const float distance = std::hypot(between.x, between.y);
   const ImVec2 along = distance > 0 ? times(between, 1 / distance) : ImVec2(0, 1);
@@ -149,11 +150,17 @@ void draw_handle(ImDrawList* draw, const Ui& ui, ImVec2 dot, ImVec2 top_dot, ImV
   draw->AddCircleFilled(dot, DOT_RADIUS, colour.u32(), 32);
   draw->AddCircle(dot, DOT_RADIUS, white, 32, DOT_OUTLINE);
 
-  const ImVec2 end = minus.x > plus.x ? minus : plus;
+  const bool minus_right = minus.x > plus.x;
+  const ImVec2 end = minus_right ? minus : plus;
+  const ImVec2 other_end = minus_right ? plus : minus;
   ImFont* font = ui.fonts.text_13_5;
   const ImVec2 text = font->CalcTextSizeA(font->FontSize, FLT_MAX, 0, label.data(), label.data() + label.size());
-  const ImVec2 box_min(end.x + LABEL_GAP, end.y - text.y / 2 - LABEL_PAD_Y);
-  const ImVec2 box_max(box_min.x + text.x + 2 * LABEL_PAD_X, box_min.y + text.y + 2 * LABEL_PAD_Y);
+  const float box_width = text.x + 2 * LABEL_PAD_X;
+  ImVec2 box_min(end.x + LABEL_GAP, end.y - text.y / 2 - LABEL_PAD_Y);
+  if (box_min.x + box_width > right && other_end.x - LABEL_GAP - box_width >= left) {
+    box_min = ImVec2(other_end.x - LABEL_GAP - box_width, other_end.y - text.y / 2 - LABEL_PAD_Y);
+  }
+  const ImVec2 box_max(box_min.x + box_width, box_min.y + text.y + 2 * LABEL_PAD_Y);
   draw->AddRectFilled(box_min, box_max, premultiplied(235, 235, 235, 235), LABEL_ROUNDING);
   draw->AddText(font, font->FontSize, ImVec2(box_min.x + LABEL_PAD_X, box_min.y + LABEL_PAD_Y), colour.u32(), label.data(),
                 label.data() + label.size());
@@ -209,8 +216,12 @@ void draw_left_card(const AppState& state, Ui& ui, float column_bottom) {
   draw_crop_outline(draw, area, *state.spec, photo.marks);
   const ImVec2 top_dot = area.on_screen(photo.marks.top);
   const ImVec2 chin_dot = area.on_screen(photo.marks.chin);
-  draw_handle(draw, ui, top_dot, top_dot, chin_dot, ui.look.brand_blue, tr(state.lang, TextKey::TopOfHead));
-  draw_handle(draw, ui, chin_dot, top_dot, chin_dot, ui.look.handle_green, tr(state.lang, TextKey::ChinLabel));
+  const float card_right = left + inner + CARD_PADDING;
+  const float card_left = left - CARD_PADDING;
+  draw_handle(draw, ui, top_dot, top_dot, chin_dot, ui.look.brand_blue, tr(state.lang, TextKey::TopOfHead), card_left,
+              card_right);
+  draw_handle(draw, ui, chin_dot, top_dot, chin_dot, ui.look.handle_green, tr(state.lang, TextKey::ChinLabel), card_left,
+              card_right);
   handle_pointer(state, ui, area, top_dot, chin_dot);
 
   // The card reaches down the whole column whatever the photo's shape, level with the cards beside it.
