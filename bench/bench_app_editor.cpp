@@ -19,6 +19,7 @@
 #include <optional>
 
 #include "app/app.h"
+#include "null_platform.h"
 #include "platform/platform.h"
 #include "tavimoro/jpeg.h"
 #include "tavimoro/photo_load.h"
@@ -46,22 +47,6 @@ class CopyTextures final : public TextureStore {
  private:
   std::vector<std::uint8_t> copy_;
   TextureId next_ = 0;
-};
-
-class NullPlatform final : public platform::Platform {
- public:
-  std::optional<std::filesystem::path> open_file_dialog(std::string_view, const platform::FileFilter&,
-                                                        const std::optional<std::filesystem::path>&) override {
-    return std::nullopt;
-  }
-  std::optional<std::filesystem::path> save_file_dialog(std::string_view, std::string_view, const platform::FileFilter&,
-                                                        const std::optional<std::filesystem::path>&) override {
-    return std::nullopt;
-  }
-  void open_address(std::string_view) override {}
-  std::optional<bool> prefers_dark() override { return false; }
-  void observe_event(const SDL_Event&) override {}
-  bool files_hovering() const override { return false; }
 };
 
 std::filesystem::path make_photo_file(const std::filesystem::path& folder) {
@@ -193,7 +178,7 @@ class Editor {
   bool gl_ = false;
   std::unique_ptr<TextureStore> textures_;
   ImGuiContext* context_ = nullptr;
-  NullPlatform platform_;
+  bench::NullPlatform platform_;
   Fonts fonts_;
   std::optional<Gui> gui_;
   std::optional<AppState> state_;

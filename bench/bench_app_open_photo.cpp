@@ -4,9 +4,7 @@
 // machine. With TAVIMORO_FIXTURES set the photo is a real portrait scaled to 4000 x 3000 (the detector
 // then has a face to find); otherwise a synthetic one.
 #include <benchmark/benchmark.h>
-#include <jpeglib.h>
 
-#include <csetjmp>
 #include <cstdlib>
 #include <fstream>
 #include <vector>
@@ -14,6 +12,8 @@
 #include "app/actions.h"
 #include "app/step.h"
 #include "app/worker.h"
+#include "null_platform.h"
+#include "plain_decode.h"
 #include "platform/platform.h"
 #include "screens/ui.h"
 #include "tavimoro/assets.h"
@@ -36,22 +36,6 @@ class NullTextures final : public TextureStore {
 
  private:
   TextureId next_ = 0;
-};
-
-class NullPlatform final : public platform::Platform {
- public:
-  std::optional<std::filesystem::path> open_file_dialog(std::string_view, const platform::FileFilter&,
-                                                        const std::optional<std::filesystem::path>&) override {
-    return std::nullopt;
-  }
-  std::optional<std::filesystem::path> save_file_dialog(std::string_view, std::string_view, const platform::FileFilter&,
-                                                        const std::optional<std::filesystem::path>&) override {
-    return std::nullopt;
-  }
-  void open_address(std::string_view) override {}
-  std::optional<bool> prefers_dark() override { return std::nullopt; }
-  void observe_event(const SDL_Event&) override {}
-  bool files_hovering() const override { return false; }
 };
 
 const std::filesystem::path& photo_file() {
@@ -81,42 +65,6 @@ const std::filesystem::path& photo_file() {
   return path;
 }
 
-struct ErrorManager {
-  jpeg_error_mgr base;
-  std::jmp_buf jump;
-};
-
-[[noreturn]] void on_error(j_common_ptr info) { std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1); }
-
-bool plain_decode(const std::vector<std::uint8_t>& bytes, std::vector<std::uint8_t>& pixels, std::uint32_t& width,
-                  std::uint32_t& height) {
-  jpeg_decompress_struct d{};
-  ErrorManager errors{};
-  d.err = jpeg_std_error(&errors.base);
-  errors.base.error_exit = on_error;
-  if (setjmp(errors.jump)) {
-    jpeg_destroy_decompress(&d);
-    return false;
-  }
-  jpeg_create_decompress(&d);
-  jpeg_mem_src(&d, bytes.data(), static_cast<unsigned long>(bytes.size()));
-  jpeg_read_header(&d, TRUE);
-  d.out_color_space = JCS_RGB;
-  jpeg_start_decompress(&d);
-  width = d.output_width;
-  height = d.output_height;
-  pixels.assign(std::size_t{width} * height * 3, 0);
-  JSAMPROW rows[16];
-  while (d.output_scanline < d.output_height) {
-    const JDIMENSION count = std::min<JDIMENSION>(16, d.output_height - d.output_scanline);
-    for (JDIMENSION i = 0; i < count; ++i) rows[i] = pixels.data() + std::size_t{d.output_scanline + i} * width * 3;
-    jpeg_read_scanlines(&d, rows, count);
-  }
-  jpeg_finish_decompress(&d);
-  jpeg_destroy_decompress(&d);
-  return true;
-}
-
 // The floor: read the file, decode it, and run the detector (set up as face finding sets it up) on
 // the reduced grey image made beforehand.
 void BM_DecodePlusDetect12MP(benchmark::State& state) {
@@ -137,7 +85,7 @@ void BM_DecodePlusDetect12MP(benchmark::State& state) {
     std::vector<std::uint8_t> pixels;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    if (!plain_decode(bytes, pixels, width, height)) state.SkipWithError("decode failed");
+    if (!bench::plain_decode(bytes, pixels, &width, &height)) state.SkipWithError("decode failed");
     benchmark::DoNotOptimize(detector->detect(gray));
     benchmark::DoNotOptimize(pixels.data());
   }
@@ -148,7 +96,7 @@ void BM_DecodePlusDetect12MP(benchmark::State& state) {
 void BM_OpenPhotoToReady12MP(benchmark::State& state) {
   const std::filesystem::path& file = photo_file();
   NullTextures textures;
-  NullPlatform platform;
+  bench::NullPlatform platform;
   const Fonts fonts;
   Gui gui{platform, textures, fonts, [] {}, {}, false};
   AppState app;

@@ -3,7 +3,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +13,7 @@
 
 #include <jpeglib.h>
 
+#include "plain_decode.h"
 #include "tavimoro/photo_load.h"
 
 namespace {
@@ -76,46 +76,11 @@ const Bytes& photo_12mp() {
   return bytes;
 }
 
-struct ErrorManager {
-  jpeg_error_mgr base;
-  std::jmp_buf jump;
-};
-
-[[noreturn]] void on_error(j_common_ptr info) { std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1); }
-
-// What a program that only wants the RGB pixels does: libjpeg's defaults, RGB out, rows in batches.
-bool plain_decode(const Bytes& bytes, std::vector<std::uint8_t>& pixels) {
-  jpeg_decompress_struct d{};
-  ErrorManager errors{};
-  d.err = jpeg_std_error(&errors.base);
-  errors.base.error_exit = on_error;
-  if (setjmp(errors.jump)) {
-    jpeg_destroy_decompress(&d);
-    return false;
-  }
-  jpeg_create_decompress(&d);
-  jpeg_mem_src(&d, bytes.data(), static_cast<unsigned long>(bytes.size()));
-  jpeg_read_header(&d, TRUE);
-  d.out_color_space = JCS_RGB;
-  jpeg_start_decompress(&d);
-  pixels.assign(std::size_t{d.output_width} * d.output_height * 3, 0);
-  const std::size_t stride = std::size_t{d.output_width} * 3;
-  JSAMPROW rows[16];
-  while (d.output_scanline < d.output_height) {
-    const JDIMENSION count = std::min<JDIMENSION>(16, d.output_height - d.output_scanline);
-    for (JDIMENSION i = 0; i < count; ++i) rows[i] = pixels.data() + (d.output_scanline + i) * stride;
-    jpeg_read_scanlines(&d, rows, count);
-  }
-  jpeg_finish_decompress(&d);
-  jpeg_destroy_decompress(&d);
-  return true;
-}
-
 void BM_PlainLibjpegDecode12MP(benchmark::State& state) {
   const Bytes& bytes = photo_12mp();
   for (auto _ : state) {
     std::vector<std::uint8_t> pixels;
-    if (!plain_decode(bytes, pixels)) state.SkipWithError("decode failed");
+    if (!tavimoro::bench::plain_decode(bytes, pixels)) state.SkipWithError("decode failed");
     benchmark::DoNotOptimize(pixels.data());
   }
 }

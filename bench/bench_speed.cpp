@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +29,7 @@
 
 #include <jpeglib.h>
 
+#include "plain_decode.h"
 #include "tavimoro/assets.h"
 #include "tavimoro/face.h"
 #include "tavimoro/face_detector.h"
@@ -137,42 +137,6 @@ RgbImage stored_on_side(const RgbImage& upright) {
   return stored;
 }
 
-struct ErrorManager {
-  jpeg_error_mgr base;
-  std::jmp_buf jump;
-};
-
-[[noreturn]] void on_error(j_common_ptr info) { std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1); }
-
-// What a program that only wants the RGB pixels does: libjpeg's defaults, RGB out, rows in batches,
-// into a new buffer.
-bool plain_decode(const Bytes& bytes, std::vector<std::uint8_t>& pixels) {
-  jpeg_decompress_struct d{};
-  ErrorManager errors{};
-  d.err = jpeg_std_error(&errors.base);
-  errors.base.error_exit = on_error;
-  if (setjmp(errors.jump)) {
-    jpeg_destroy_decompress(&d);
-    return false;
-  }
-  jpeg_create_decompress(&d);
-  jpeg_mem_src(&d, bytes.data(), static_cast<unsigned long>(bytes.size()));
-  jpeg_read_header(&d, TRUE);
-  d.out_color_space = JCS_RGB;
-  jpeg_start_decompress(&d);
-  pixels.assign(std::size_t{d.output_width} * d.output_height * 3, 0);
-  const std::size_t stride = std::size_t{d.output_width} * 3;
-  JSAMPROW rows[16];
-  while (d.output_scanline < d.output_height) {
-    const JDIMENSION count = std::min<JDIMENSION>(16, d.output_height - d.output_scanline);
-    for (JDIMENSION i = 0; i < count; ++i) rows[i] = pixels.data() + (d.output_scanline + i) * stride;
-    jpeg_read_scanlines(&d, rows, count);
-  }
-  jpeg_finish_decompress(&d);
-  jpeg_destroy_decompress(&d);
-  return true;
-}
-
 // A detector set up as face finding sets it up, on one thread.
 face::Detector single_thread_detector(std::int32_t min_face) {
   std::expected<face::Detector, std::string> detector = face::Detector::create(assets::face_model());
@@ -247,7 +211,7 @@ void open_against_floor(benchmark::State& state, const Bytes& file, double goal)
       },
       [&] {
         std::vector<std::uint8_t> pixels;
-        plain_decode(file, pixels);
+        bench::plain_decode(file, pixels);
         benchmark::DoNotOptimize(pixels.data());
         benchmark::DoNotOptimize(detector.detect(gray));
       },
@@ -284,7 +248,7 @@ void BM_Open50MP(benchmark::State& state) {
       },
       [&] {
         std::vector<std::uint8_t> pixels;
-        plain_decode(file, pixels);
+        bench::plain_decode(file, pixels);
         benchmark::DoNotOptimize(pixels.data());
       },
       0);
