@@ -88,19 +88,22 @@ TEST(EditorLayout, HandlesAndLabelsInTheirColours) {
   EXPECT_NEAR(chin->rect.centre().y, area.min.y + 340, 3);
 }
 
-// Dots at the photo's right edge: the labels would run out of the card there, so they go before the
-// cross lines' left-hand ends instead.
+// Dots near the photo's right edge: a label would run out of the card there, so both labels go before
+// the cross lines' left-hand ends instead; at 240 only the longer "Top of head" would, and the chin's
+// label goes with it.
 TEST(EditorLayout, LabelsThatWouldLeaveTheCardGoBeforeTheOtherEnd) {
-  EditorFixture editor;
-  editor.open(300, 240, {{295, 60}, {295, 170}});
-  editor.frame();
-  const ScreenText screen;
-  const auto area = editor.photo_area();
-  const float half = 0.42f * 220;
-  for (const TextKey key : {TextKey::TopOfHead, TextKey::ChinLabel}) {
-    const auto label = screen.find(tr(Lang::En, key));
-    ASSERT_TRUE(label) << tr(Lang::En, key);
-    EXPECT_NEAR(label->rect.max.x, area.min.x + 590 - half - 12, 1.5f) << tr(Lang::En, key);
+  for (const float x : {295.0f, 240.0f}) {
+    EditorFixture editor;
+    editor.open(300, 240, {{x, 60}, {x, 170}});
+    editor.frame();
+    const ScreenText screen;
+    const auto area = editor.photo_area();
+    const float half = 0.42f * 220;
+    for (const TextKey key : {TextKey::TopOfHead, TextKey::ChinLabel}) {
+      const auto label = screen.find(tr(Lang::En, key));
+      ASSERT_TRUE(label) << tr(Lang::En, key);
+      EXPECT_NEAR(label->rect.max.x, area.min.x + 2 * x - half - 12, 1.5f) << tr(Lang::En, key) << " at " << x;
+    }
   }
 }
 

@@ -132,11 +132,20 @@ void draw_crop_outline(ImDrawList* draw, const PhotoArea& area, const PhotoSpec&
   draw->PopClipRect();
 }
 
-// The cross line through a dot, at right angles to the line between the dots; the dot; the label at
-// the line's right-hand end, or before its left-hand end when it would run out of the card there
-// (between `left` and `right`) and fits before it.
-void draw_handle(ImDrawList* draw, const Ui& ui, ImVec2 dot, ImVec2 top_dot, ImVec2 chin_dot, Colour colour,
-                 std::string_view label, float left, float right) {
+// A handle as drawn: its dot, the ends of its cross line (at right angles to the line between the dots)
+// and its label.
+struct Handle {
+  ImVec2 dot;
+  ImVec2 right_end;  // the end with the larger x (on equal x, the end reached by adding the offset)
+  ImVec2 left_end;
+  Colour colour;
+  std::string_view label;
+  ImVec2 text;  // the label's text size
+
+  float box_width() const { return text.x + 2 * LABEL_PAD_X; }
+};
+
+Handle make_handle(const Ui& ui, ImVec2 dot, ImVec2 top_dot, ImVec2 chin_dot, Colour colour, std::string_view label) {
   const ImVec2 between = sub(chin_dot, top_dot);
   const float distance = std::hypot(between.x, between.y);
   const ImVec2 along = distance > 0 ? times(between, 1 / distance) : ImVec2(0, 1);
@@ -144,26 +153,38 @@ void draw_handle(ImDrawList* draw, const Ui& ui, ImVec2 dot, ImVec2 top_dot, ImV
   const ImVec2 offset = times(across, std::max(CROSS_SHARE * distance, CROSS_MIN_HALF));
   const ImVec2 plus = add(dot, offset);
   const ImVec2 minus = sub(dot, offset);
-  const ImU32 white = IM_COL32_WHITE;
-  draw->AddLine(minus, plus, white, 3.0f);
-  draw->AddLine(minus, plus, colour.u32(), 1.8f);
-  draw->AddCircleFilled(dot, DOT_RADIUS, colour.u32(), 32);
-  draw->AddCircle(dot, DOT_RADIUS, white, 32, DOT_OUTLINE);
-
   const bool minus_right = minus.x > plus.x;
-  const ImVec2 end = minus_right ? minus : plus;
-  const ImVec2 other_end = minus_right ? plus : minus;
   ImFont* font = ui.fonts.text_13_5;
   const ImVec2 text = font->CalcTextSizeA(font->FontSize, FLT_MAX, 0, label.data(), label.data() + label.size());
-  const float box_width = text.x + 2 * LABEL_PAD_X;
-  ImVec2 box_min(end.x + LABEL_GAP, end.y - text.y / 2 - LABEL_PAD_Y);
-  if (box_min.x + box_width > right && other_end.x - LABEL_GAP - box_width >= left) {
-    box_min = ImVec2(other_end.x - LABEL_GAP - box_width, other_end.y - text.y / 2 - LABEL_PAD_Y);
-  }
-  const ImVec2 box_max(box_min.x + box_width, box_min.y + text.y + 2 * LABEL_PAD_Y);
+  return Handle{dot, minus_right ? minus : plus, minus_right ? plus : minus, colour, label, text};
+}
+
+// The cross line, the dot, and the label 6 px after the line's right-hand end, or with `before` 6 px
+// before its left-hand end.
+void draw_handle(ImDrawList* draw, const Ui& ui, const Handle& handle, bool before) {
+  const ImU32 white = IM_COL32_WHITE;
+  const ImU32 colour = handle.colour.u32();
+  draw->AddLine(handle.left_end, handle.right_end, white, 3.0f);
+  draw->AddLine(handle.left_end, handle.right_end, colour, 1.8f);
+  draw->AddCircleFilled(handle.dot, DOT_RADIUS, colour, 32);
+  draw->AddCircle(handle.dot, DOT_RADIUS, white, 32, DOT_OUTLINE);
+
+  const ImVec2 end = before ? handle.left_end : handle.right_end;
+  const float left = before ? end.x - LABEL_GAP - handle.box_width() : end.x + LABEL_GAP;
+  const ImVec2 box_min(left, end.y - handle.text.y / 2 - LABEL_PAD_Y);
+  const ImVec2 box_max(box_min.x + handle.box_width(), box_min.y + handle.text.y + 2 * LABEL_PAD_Y);
   draw->AddRectFilled(box_min, box_max, premultiplied(235, 235, 235, 235), LABEL_ROUNDING);
-  draw->AddText(font, font->FontSize, ImVec2(box_min.x + LABEL_PAD_X, box_min.y + LABEL_PAD_Y), colour.u32(), label.data(),
-                label.data() + label.size());
+  ImFont* font = ui.fonts.text_13_5;
+  draw->AddText(font, font->FontSize, ImVec2(box_min.x + LABEL_PAD_X, box_min.y + LABEL_PAD_Y), colour,
+                handle.label.data(), handle.label.data() + handle.label.size());
+}
+
+// Both labels go before their lines' left-hand ends when one of them would run out of the card at the
+// right and both fit on the left; together, so they stay on one side.
+bool labels_before(const Handle& top, const Handle& chin, float card_left, float card_right) {
+  const auto leaves = [&](const Handle& h) { return h.right_end.x + LABEL_GAP + h.box_width() > card_right; };
+  const auto fits_before = [&](const Handle& h) { return h.left_end.x - LABEL_GAP - h.box_width() >= card_left; };
+  return (leaves(top) || leaves(chin)) && fits_before(top) && fits_before(chin);
 }
 
 // Presses, drags and releases on the photo area, the item just submitted. Changes show from the next
@@ -216,12 +237,11 @@ void draw_left_card(const AppState& state, Ui& ui, float column_bottom) {
   draw_crop_outline(draw, area, *state.spec, photo.marks);
   const ImVec2 top_dot = area.on_screen(photo.marks.top);
   const ImVec2 chin_dot = area.on_screen(photo.marks.chin);
-  const float card_right = left + inner + CARD_PADDING;
-  const float card_left = left - CARD_PADDING;
-  draw_handle(draw, ui, top_dot, top_dot, chin_dot, ui.look.brand_blue, tr(state.lang, TextKey::TopOfHead), card_left,
-              card_right);
-  draw_handle(draw, ui, chin_dot, top_dot, chin_dot, ui.look.handle_green, tr(state.lang, TextKey::ChinLabel), card_left,
-              card_right);
+  const Handle top = make_handle(ui, top_dot, top_dot, chin_dot, ui.look.brand_blue, tr(state.lang, TextKey::TopOfHead));
+  const Handle chin = make_handle(ui, chin_dot, top_dot, chin_dot, ui.look.handle_green, tr(state.lang, TextKey::ChinLabel));
+  const bool before = labels_before(top, chin, left - CARD_PADDING, left + inner + CARD_PADDING);
+  draw_handle(draw, ui, top, before);
+  draw_handle(draw, ui, chin, before);
   handle_pointer(state, ui, area, top_dot, chin_dot);
 
   // The card reaches down the whole column whatever the photo's shape, level with the cards beside it.
