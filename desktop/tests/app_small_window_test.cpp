@@ -53,6 +53,23 @@ TEST(SmallWindow, ToastWrapsALongTextInsideTheWindowAndKeepsAShortOneOnOneLine) 
   EXPECT_NEAR(toast->Pos.x + toast->Size.x / 2, display.x / 2, 1) << "still centred";
 }
 
+// The toast shows over a window the user has just clicked, not behind it.
+TEST(SmallWindow, ToastIsInFrontOfTheInformationWindows) {
+  Headless headless(ImVec2(720, 520));
+  Gui gui = headless.gui();
+  AppState state = create_app(gui, {});
+  headless.frame(state, gui, at(1));
+  show_status(state, "Saved: a.jpg", 100, true);
+  headless.frame(state, gui, at(2));
+  state.show_about = true;
+  headless.frame(state, gui, at(2.1));
+  ImGui::FocusWindow(ImGui::FindWindowByName("###about"));
+  for (double t : {2.2, 2.3}) headless.frame(state, gui, at(t));
+  const ImGuiContext& g = *ImGui::GetCurrentContext();
+  const auto place = [&](const char* id) { return g.Windows.index_from_ptr(g.Windows.find(ImGui::FindWindowByName(id))); };
+  EXPECT_GT(place("##toast"), place("###about")) << "later in the display order is in front";
+}
+
 TEST(SmallWindow, InformationWindowsComeBackInsideWhenTheWindowShrinks) {
   Headless headless(ImVec2(1600, 1000));
   Gui gui = headless.gui();

@@ -1,4 +1,5 @@
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 
@@ -34,6 +35,8 @@ void draw_toast(const AppState& state, Ui& ui) {
                                      ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoFocusOnAppearing |
                                      ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoSavedSettings;
   if (ImGui::Begin("##toast", nullptr, FLAGS)) {
+    // Over the information windows too, even the one the user clicked last.
+    ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
     const Colour text = status.success && ui.look.dark ? Colour{0, 0, 0} : Colour{255, 255, 255};
     // A long text (a file name the user typed, a long translation) wraps instead of running past the
     // window's edges.
