@@ -19,6 +19,7 @@
 #include <optional>
 
 #include "app/app.h"
+#include "app_portrait.h"
 #include "null_platform.h"
 #include "platform/platform.h"
 #include "tavimoro/jpeg.h"
@@ -50,23 +51,7 @@ class CopyTextures final : public TextureStore {
 };
 
 std::filesystem::path make_photo_file(const std::filesystem::path& folder) {
-  RgbImage image;
-  if (const char* fixtures = std::getenv("TAVIMORO_FIXTURES"); fixtures != nullptr && *fixtures != '\0') {
-    std::ifstream in(std::filesystem::path(fixtures) / "heads" / "obama.jpg", std::ios::binary);
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-    if (auto loaded = load_photo(bytes)) image = resize_triangle(loaded->image, 3000, 4000);
-  }
-  if (image.pixels.empty()) {
-    image = RgbImage(3000, 4000);
-    for (std::uint32_t y = 0; y < image.height; ++y) {
-      for (std::uint32_t x = 0; x < image.width; ++x) {
-        std::uint8_t* p = image.row(y) + 3 * x;
-        p[0] = static_cast<std::uint8_t>((x * 13 + y * 7) & 255);
-        p[1] = static_cast<std::uint8_t>((x ^ y) & 255);
-        p[2] = static_cast<std::uint8_t>(y * 255 / image.height);
-      }
-    }
-  }
+  const RgbImage image = bench::app_portrait();
   const std::vector<std::uint8_t> jpeg = encode_jpeg(image, 90);
   const std::filesystem::path file = folder / "portrait-12mp.jpg";
   std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));

@@ -12,8 +12,9 @@
 #include "app/actions.h"
 #include "app/step.h"
 #include "app/worker.h"
+#include "app_portrait.h"
+#include "camera_jpeg.h"
 #include "null_platform.h"
-#include "plain_decode.h"
 #include "platform/platform.h"
 #include "screens/ui.h"
 #include "tavimoro/assets.h"
@@ -40,23 +41,7 @@ class NullTextures final : public TextureStore {
 
 const std::filesystem::path& photo_file() {
   static const std::filesystem::path path = [] {
-    RgbImage image;
-    if (const char* fixtures = std::getenv("TAVIMORO_FIXTURES"); fixtures != nullptr && *fixtures != '\0') {
-      std::ifstream in(std::filesystem::path(fixtures) / "heads" / "obama.jpg", std::ios::binary);
-      const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-      if (auto loaded = load_photo(bytes)) image = resize_triangle(loaded->image, 3000, 4000);
-    }
-    if (image.pixels.empty()) {
-      image = RgbImage(3000, 4000);
-      for (std::uint32_t y = 0; y < image.height; ++y) {
-        for (std::uint32_t x = 0; x < image.width; ++x) {
-          std::uint8_t* p = image.row(y) + 3 * x;
-          p[0] = static_cast<std::uint8_t>((x * 13 + y * 7) & 255);
-          p[1] = static_cast<std::uint8_t>((x ^ y) & 255);
-          p[2] = static_cast<std::uint8_t>(y * 255 / image.height);
-        }
-      }
-    }
+    const RgbImage image = bench::app_portrait();
     const std::vector<std::uint8_t> jpeg = encode_jpeg(image, 90);
     const std::filesystem::path file = std::filesystem::temp_directory_path() / "tavimoro-bench-12mp.jpg";
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));

@@ -27,9 +27,8 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
 
-#include "plain_decode.h"
+#include "camera_jpeg.h"
 #include "tavimoro/assets.h"
 #include "tavimoro/face.h"
 #include "tavimoro/face_detector.h"
@@ -53,46 +52,6 @@ const char* fixtures_root() {
 Bytes read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return Bytes((std::istreambuf_iterator<char>(in)), {});
-}
-
-// libjpeg's defaults at quality 90 (4:2:0), as cameras write.
-Bytes encode_camera_jpeg(const RgbImage& image) {
-  jpeg_compress_struct c{};
-  jpeg_error_mgr errors{};
-  c.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&c);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &out, &size);
-  c.image_width = image.width;
-  c.image_height = image.height;
-  c.input_components = 3;
-  c.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 90, TRUE);
-  jpeg_start_compress(&c, TRUE);
-  while (c.next_scanline < c.image_height) {
-    JSAMPROW row = const_cast<std::uint8_t*>(image.row(c.next_scanline));
-    jpeg_write_scanlines(&c, &row, 1);
-  }
-  jpeg_finish_compress(&c);
-  Bytes bytes(out, out + size);
-  std::free(out);
-  jpeg_destroy_compress(&c);
-  return bytes;
-}
-
-// The same file with an EXIF block (APP1) holding only Orientation.
-Bytes with_orientation(const Bytes& jpeg, std::uint16_t orientation) {
-  const std::uint8_t app1[] = {0xFF, 0xE1, 0, 34, 'E', 'x', 'i', 'f', 0, 0,                       // segment, 34 bytes
-                               'I', 'I', 42, 0, 8, 0, 0, 0,                                       // TIFF header
-                               1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0,                                // one entry: SHORT x 1
-                               static_cast<std::uint8_t>(orientation), 0, 0, 0, 0, 0, 0, 0};  // value, no next IFD
-  Bytes out(jpeg.size() + sizeof app1);
-  std::copy_n(jpeg.begin(), 2, out.begin());
-  std::copy(std::begin(app1), std::end(app1), out.begin() + 2);
-  std::copy(jpeg.begin() + 2, jpeg.end(), out.begin() + 2 + sizeof app1);
-  return out;
 }
 
 // An upright portrait of the given size: the portrait fixture stretched, with the camera's fine
@@ -220,17 +179,17 @@ void open_against_floor(benchmark::State& state, const Bytes& file, double goal)
 }
 
 const Bytes& upright_12mp() {
-  static const Bytes bytes = encode_camera_jpeg(portrait(3000, 4000));
+  static const Bytes bytes = bench::encode_camera_jpeg(portrait(3000, 4000));
   return bytes;
 }
 
 const Bytes& turned_12mp() {
-  static const Bytes bytes = with_orientation(encode_camera_jpeg(stored_on_side(portrait(3000, 4000))), 6);
+  static const Bytes bytes = bench::with_orientation(bench::encode_camera_jpeg(stored_on_side(portrait(3000, 4000))), 6);
   return bytes;
 }
 
 const Bytes& photo_50mp() {
-  static const Bytes bytes = encode_camera_jpeg(portrait(5000, 10000));
+  static const Bytes bytes = bench::encode_camera_jpeg(portrait(5000, 10000));
   return bytes;
 }
 
@@ -265,7 +224,7 @@ const RgbImage& noise_photo() {
       seed = seed * 1664525u + 1013904223u;
       v = static_cast<std::uint8_t>(seed >> 24);
     }
-    return load_photo(encode_camera_jpeg(image))->image;
+    return load_photo(bench::encode_camera_jpeg(image))->image;
   }();
   return photo;
 }
