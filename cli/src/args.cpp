@@ -72,7 +72,7 @@ bool valid_date(std::string_view text) {
 std::optional<Lang> parse_lang(std::string_view code) {
   const std::string wanted = lower(code);
   for (Lang lang : ALL_LANGS) {
-    if (lower(lang_id(lang)) == wanted) return lang;
+    if (lang_info(lang).code == wanted) return lang;
   }
   return std::nullopt;
 }
@@ -257,7 +257,7 @@ std::expected<Options, UsageError> parse_args(std::span<const std::string_view> 
       options.copies = *copies;
     } else if (name == "--lang") {
       const auto lang = parse_lang(value);
-      if (!lang) return usage("unknown language " + quoted(value) + "; choose from en, es, fr, pt, de");
+      if (!lang) return usage("unknown language " + quoted(value) + "; choose from " + lang_codes(", "));
       options.lang = *lang;
     } else if (name == "--today") {
       if (!valid_date(value)) return usage("--today wants a date YYYY-MM-DD, not " + quoted(value));
@@ -336,7 +336,7 @@ Turns portrait photos into passport, visa or ID photos. PHOTO '-' reads standard
                        (with either on standard output the report goes to standard error)
   --paper NAME         4x6in | 5x7in | letter | a4 | 10x15cm (default: the document's usual paper)
   --copies N           copies on the sheet (default 99: as many as fit)
-  --lang CODE          en | es | fr | pt | de, for messages and the sheet caption
+  --lang CODE          )" + lang_codes(" | ") + R"(, for messages and the sheet caption
   --today YYYY-MM-DD   date for the age check (default: today, UTC)
   --out-dir DIR        write each photo's outputs into DIR under their usual names; a later
                        photo whose names are taken gets them numbered (-2, -3, ...)

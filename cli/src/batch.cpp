@@ -78,7 +78,14 @@ void MemoryBudget::Lease::release() {
 
 MemoryBudget::Lease MemoryBudget::reserve(std::uint64_t bytes) {
   std::unique_lock lock(mutex_);
-  freed_.wait(lock, [&] { return held_ == 0 || (held_ <= budget_ && bytes <= budget_ - held_); });
+  freed_.wait(lock, [&] { return fits(bytes); });
+  held_ += bytes;
+  return Lease(this, bytes);
+}
+
+std::optional<MemoryBudget::Lease> MemoryBudget::try_reserve(std::uint64_t bytes) {
+  std::lock_guard lock(mutex_);
+  if (!fits(bytes)) return std::nullopt;
   held_ += bytes;
   return Lease(this, bytes);
 }

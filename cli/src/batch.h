@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 #include "report.h"
 
@@ -46,10 +47,14 @@ class MemoryBudget {
     std::uint64_t bytes_ = 0;
   };
 
+  // Waits until the bytes fit.
   Lease reserve(std::uint64_t bytes);
+  // The same rule without waiting: nothing when the bytes do not fit now.
+  std::optional<Lease> try_reserve(std::uint64_t bytes);
   std::uint64_t held() const;
 
  private:
+  bool fits(std::uint64_t bytes) const { return held_ == 0 || (held_ <= budget_ && bytes <= budget_ - held_); }
   void give_back(std::uint64_t bytes);
 
   const std::uint64_t budget_;

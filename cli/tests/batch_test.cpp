@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -60,54 +61,45 @@ TEST(Batch, MoreJobsThanPhotosAndNoPhotos) {
   EXPECT_EQ(emitted, 2u);
 }
 
-// Started on its own thread, a reservation that can be asked whether it has come through yet.
-class Waiting {
- public:
-  Waiting(MemoryBudget& budget, std::uint64_t bytes)
-      : thread_([this, &budget, bytes] {
-          MemoryBudget::Lease lease = budget.reserve(bytes);
-          granted_ = true;
-          while (!let_go_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }) {}
-  ~Waiting() { let_go(); }
-  // Nothing can prove a thread will never go on; 50 ms is long beyond what a free reservation takes.
-  bool granted_soon() {
-    for (int i = 0; i < 50 && !granted_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return granted_;
-  }
-  void let_go() {
-    let_go_ = true;
-    if (thread_.joinable()) thread_.join();
-  }
-
- private:
-  std::atomic<bool> granted_{false};
-  std::atomic<bool> let_go_{false};
-  std::thread thread_;
-};
-
 TEST(MemoryBudget, APhotoWaitsForRoomAndOneLargerThanTheBudgetRunsAlone) {
   MemoryBudget budget(100);
   {
-    MemoryBudget::Lease first = budget.reserve(60);
-    Waiting second(budget, 60);
-    EXPECT_FALSE(second.granted_soon()) << "60 + 60 bytes in a budget of 100";
-    Waiting small(budget, 40);
-    EXPECT_TRUE(small.granted_soon()) << "60 + 40 fit exactly";
-    small.let_go();
-    first.release();
-    EXPECT_TRUE(second.granted_soon());
+    std::optional<MemoryBudget::Lease> first = budget.try_reserve(60);
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(budget.try_reserve(60)) << "60 + 60 bytes in a budget of 100";
+    std::optional<MemoryBudget::Lease> small = budget.try_reserve(40);
+    EXPECT_TRUE(small) << "60 + 40 fit exactly";
+    small.reset();
+    first.reset();
+    std::optional<MemoryBudget::Lease> second = budget.try_reserve(60);
+    ASSERT_TRUE(second);
     EXPECT_EQ(budget.held(), 60u);
 
-    Waiting big(budget, 250);
-    EXPECT_FALSE(big.granted_soon()) << "more than the budget waits until nothing else is held";
-    second.let_go();
-    EXPECT_TRUE(big.granted_soon());
-    Waiting tiny(budget, 1);
-    EXPECT_FALSE(tiny.granted_soon()) << "nothing joins a photo that already takes more than the budget";
-    big.let_go();
-    EXPECT_TRUE(tiny.granted_soon());
+    EXPECT_FALSE(budget.try_reserve(250)) << "more than the budget waits until nothing else is held";
+    second.reset();
+    std::optional<MemoryBudget::Lease> big = budget.try_reserve(250);
+    ASSERT_TRUE(big);
+    EXPECT_FALSE(budget.try_reserve(1)) << "nothing joins a photo that already takes more than the budget";
+    big.reset();
+    EXPECT_TRUE(budget.try_reserve(1));
   }
+  EXPECT_EQ(budget.held(), 0u);
+}
+
+// A photo that waits goes on when another gives its room back; the join waits for that, however slow
+// the machine, so no clock is needed.
+TEST(MemoryBudget, AWaitingPhotoGoesOnWhenRoomIsGivenBack) {
+  MemoryBudget budget(100);
+  std::optional<MemoryBudget::Lease> first = budget.try_reserve(70);
+  ASSERT_TRUE(first);
+  std::atomic<std::uint64_t> held_when_granted{0};
+  std::thread waiting([&] {
+    MemoryBudget::Lease lease = budget.reserve(70);
+    held_when_granted = budget.held();
+  });
+  first.reset();
+  waiting.join();
+  EXPECT_EQ(held_when_granted.load(), 70u) << "granted only once the first photo had given its bytes back";
   EXPECT_EQ(budget.held(), 0u);
 }
 

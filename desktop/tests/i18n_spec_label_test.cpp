@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "i18n/translations.h"
 #include "tavimoro/specs.h"
@@ -68,6 +72,34 @@ TEST(SpecLabel, PrefixAndKindRulesOnOtherIds) {
   EXPECT_EQ(spec_label(Lang::Es, row("jp", "Japan (35 × 45 mm)")), "Pasaporte Japón (35 × 45 mm)");
   EXPECT_EQ(spec_label(Lang::De, row("cn-visa-old", "China visa (35 × 45 mm)")), "Reisepass China (35 × 45 mm)");
   EXPECT_EQ(spec_label(Lang::Fr, row("au-evisa", "Australia eVisa (35 × 45 mm)")), "Visa Australie (35 × 45 mm)");
+}
+
+// The labels of rows that belong to a country but that no language names for it: such a row would be
+// shown as another ID photo, without a word, once someone adds it to the table.
+std::vector<std::string> rows_without_their_country(std::span<const PhotoSpec> rows) {
+  std::vector<std::string> missing;
+  for (const PhotoSpec& spec : rows) {
+    if (spec.country.empty()) continue;
+    const PhotoSpec no_country{"id", spec.label, "", "", 35.0f, 45.0f, 32.0f, 36.0f, std::nullopt, std::nullopt};
+    for (const Lang lang : ALL_LANGS) {
+      if (lang != Lang::En && spec_label(lang, spec) == spec_label(lang, no_country)) {
+        missing.push_back(std::string(spec.id) + " in " + std::string(lang_id(lang)));
+      }
+    }
+  }
+  return missing;
+}
+
+TEST(SpecLabel, EveryRowOfACountryIsNamedForItInEveryLanguage) {
+  EXPECT_EQ(rows_without_their_country(all_specs()), std::vector<std::string>{});
+
+  const std::array<PhotoSpec, 2> scratch{{
+      {"in-passport", "India passport (35 × 45 mm)", "IN", "", 35, 45, 32, 36, std::nullopt, std::nullopt},
+      {"jp-passport", "Japan passport (35 × 45 mm)", "JP", "", 35, 45, 32, 36, std::nullopt, std::nullopt},
+  }};
+  const std::vector<std::string> missing = rows_without_their_country(scratch);
+  EXPECT_EQ(missing.size(), LANG_COUNT - 1);
+  for (const std::string& row : missing) EXPECT_TRUE(row.starts_with("in-passport")) << row;
 }
 
 }  // namespace

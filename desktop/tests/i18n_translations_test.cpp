@@ -202,5 +202,20 @@ TEST(Translations, LanguageNamesAreTheirOwn) {
   for (Lang lang : ALL_LANGS) EXPECT_EQ(lang_name(lang), names[static_cast<int>(lang)]);
 }
 
+TEST(Languages, TheTableGivesTheListsAndTheCodes) {
+  EXPECT_EQ(lang_codes(", "), "en, es, fr, pt, de");
+  ASSERT_EQ(ALL_LANGS.size(), LANG_COUNT);
+  for (std::size_t i = 0; i < LANG_COUNT; ++i) {
+    const Lang lang = ALL_LANGS[i];
+    EXPECT_EQ(lang_from_id(lang_id(lang)), lang);
+    EXPECT_EQ(lang_from_locale_name(lang_info(lang).code), lang);
+    EXPECT_EQ(lang_from_primary_language(lang_info(lang).windows_primary), lang);
+    // Every text of the table exists in every language.
+    for (std::size_t key = 0; key < TEXT_KEY_COUNT; ++key) {
+      EXPECT_FALSE(tr(lang, static_cast<TextKey>(key)).empty()) << "key " << key << " in " << lang_id(lang);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tavimoro

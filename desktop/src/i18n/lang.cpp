@@ -13,14 +13,10 @@
 namespace tavimoro {
 namespace {
 
-constexpr std::array<std::string_view, 5> IDS{"En", "Es", "Fr", "Pt", "De"};
-
 std::optional<Lang> lang_from_prefix(std::string_view two) {
-  if (two == "es") return Lang::Es;
-  if (two == "fr") return Lang::Fr;
-  if (two == "pt") return Lang::Pt;
-  if (two == "de") return Lang::De;
-  if (two == "en") return Lang::En;
+  for (const LangInfo& info : LANGS) {
+    if (info.code == two) return info.lang;
+  }
   return std::nullopt;
 }
 
@@ -50,7 +46,16 @@ std::optional<std::string> unicode_env(const char* name) {
 #endif
 }
 
-std::string_view lang_id(Lang lang) { return IDS[static_cast<std::size_t>(lang)]; }
+std::string_view lang_id(Lang lang) { return lang_info(lang).id; }
+
+std::string lang_codes(std::string_view separator) {
+  std::string codes;
+  for (const LangInfo& info : LANGS) {
+    if (!codes.empty()) codes += separator;
+    codes += info.code;
+  }
+  return codes;
+}
 
 std::optional<Lang> lang_from_id(std::string_view id) {
   for (Lang lang : ALL_LANGS) {
@@ -61,13 +66,10 @@ std::optional<Lang> lang_from_id(std::string_view id) {
 
 Lang lang_from_primary_language(unsigned primary) {
   // A whole language identifier (0x0407 for de-DE) maps by its primary part too.
-  switch (primary & 0x3FF) {
-    case 7: return Lang::De;
-    case 10: return Lang::Es;
-    case 12: return Lang::Fr;
-    case 22: return Lang::Pt;
-    default: return Lang::En;
+  for (const LangInfo& info : LANGS) {
+    if (info.windows_primary == (primary & 0x3FF)) return info.lang;
   }
+  return Lang::En;
 }
 
 Lang lang_from_locale_name(std::string_view locale) {

@@ -12,7 +12,7 @@ namespace {
 
 struct Row {
   TextKey key;
-  std::array<std::string_view, 5> text;  // in the order of Lang
+  std::array<std::string_view, LANG_COUNT> text;  // in the order of Lang
 };
 
 constexpr std::array<Row, TEXT_KEY_COUNT> TABLE{{
@@ -348,9 +348,6 @@ constexpr bool finding_messages_in_kind_order() {
 }
 static_assert(finding_messages_in_kind_order());
 
-constexpr std::array<std::string_view, 5> LANG_NAMES{"English", "Español", "Français", "Português (Brasil)",
-                                                     "Deutsch"};
-
 struct LabelWords {
   std::string_view passport;
   std::string_view visa;
@@ -358,7 +355,7 @@ struct LabelWords {
 };
 
 // Indexed by Lang; English never reads its row.
-constexpr std::array<LabelWords, 5> LABEL_WORDS{{
+constexpr std::array<LabelWords, LANG_COUNT> LABEL_WORDS{{
     {"passport", "visa", "Other ID photo"},
     {"pasaporte", "visado", "Otra foto de identificación"},
     {"passeport", "visa", "Autre photo d'identité"},
@@ -368,7 +365,7 @@ constexpr std::array<LabelWords, 5> LABEL_WORDS{{
 
 struct CountryNames {
   std::string_view prefix;
-  std::array<std::string_view, 5> name;  // indexed by Lang; English unused
+  std::array<std::string_view, LANG_COUNT> name;  // indexed by Lang; English unused
 };
 
 constexpr std::array<CountryNames, 7> COUNTRIES{{
@@ -395,11 +392,11 @@ const CountryNames* country_for_prefix(std::string_view prefix) {
 
 std::string_view tr(Lang lang, TextKey key) {
   const auto row = static_cast<std::size_t>(key);
-  if (row >= TABLE.size() || index(lang) >= 5) return {};
+  if (row >= TABLE.size() || index(lang) >= LANG_COUNT) return {};
   return TABLE[row].text[index(lang)];
 }
 
-std::string_view lang_name(Lang lang) { return index(lang) < LANG_NAMES.size() ? LANG_NAMES[index(lang)] : ""; }
+std::string_view lang_name(Lang lang) { return index(lang) < LANG_COUNT ? lang_info(lang).own_name : ""; }
 
 std::string spec_label(Lang lang, const PhotoSpec& spec) {
   if (lang == Lang::En || index(lang) >= LABEL_WORDS.size()) return std::string(spec.label);
