@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -9,9 +10,6 @@
 
 namespace tavimoro::decode {
 namespace {
-
-// Ancillary chunks (text, profiles) are kept in memory by the decoder; a photo needs few of them.
-constexpr std::size_t CHUNK_CACHE_LIMIT = 64u << 20;
 
 struct ContextFree {
   void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
@@ -36,15 +34,72 @@ void reduce_16bit(std::vector<std::uint8_t>& buffer, std::size_t count, std::siz
   buffer.resize(count * 3);
 }
 
+// The file as the decoder is shown it: without the chunks of any length that it would keep for us
+// (text, the colour profile, EXIF, suggested palettes). It inflates every compressed text chunk and
+// the profile as it meets them and holds the result, so a few kilobytes of a file could take
+// gigabytes, and its chunk limits would stop that only by refusing the image. None of them matters
+// here: the EXIF block is read from the file's own bytes, and no profile is applied.
+class MetadataFilter {
+ public:
+  explicit MetadataFilter(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+
+  static int read(spng_ctx*, void* user, void* out, std::size_t length) {
+    return static_cast<MetadataFilter*>(user)->fill(static_cast<std::uint8_t*>(out), length) ? 0 : SPNG_IO_EOF;
+  }
+
+ private:
+  static constexpr std::size_t SIGNATURE = 8;
+  static constexpr std::size_t HEADER = 8;  // length and type; the data and a 4-byte CRC follow
+
+  static bool left_out(const std::uint8_t* type) {
+    for (const char* kind : {"tEXt", "zTXt", "iTXt", "iCCP", "eXIf", "sPLT"})
+      if (std::memcmp(type, kind, 4) == 0) return true;
+    return false;
+  }
+
+  bool fill(std::uint8_t* out, std::size_t length) {
+    while (length > 0) {
+      if (at_ == chunk_end_) next_chunk();
+      if (at_ == bytes_.size()) return false;
+      const std::size_t count = std::min(length, chunk_end_ - at_);
+      std::memcpy(out, bytes_.data() + at_, count);
+      out += count;
+      at_ += count;
+      length -= count;
+    }
+    return true;
+  }
+
+  // Passes over the chunks left out; a header cut short is handed on as it stands, and a chunk
+  // left out that runs past the end takes the rest of the file with it, as a truncated file would.
+  void next_chunk() {
+    const std::size_t size = bytes_.size();
+    while (size - at_ >= HEADER) {
+      const std::uint64_t length = std::uint64_t{bytes_[at_]} << 24 | std::uint64_t{bytes_[at_ + 1]} << 16 |
+                                   std::uint64_t{bytes_[at_ + 2]} << 8 | bytes_[at_ + 3];
+      const std::size_t end = static_cast<std::size_t>(std::min<std::uint64_t>(at_ + HEADER + length + 4, size));
+      if (!left_out(bytes_.data() + at_ + 4)) {
+        chunk_end_ = end;
+        return;
+      }
+      at_ = end;
+    }
+    chunk_end_ = size;
+  }
+
+  std::span<const std::uint8_t> bytes_;
+  std::size_t at_ = 0;
+  std::size_t chunk_end_ = std::min(SIGNATURE, bytes_.size());
+};
+
 }  // namespace
 
 Decoded decode_png(std::span<const std::uint8_t> bytes) {
   const std::unique_ptr<spng_ctx, ContextFree> ctx(spng_ctx_new(0));
   if (!ctx) return std::unexpected(std::string("out of memory"));
-  std::size_t chunk_limit = 0, cache_limit = 0;
-  spng_get_chunk_limits(ctx.get(), &chunk_limit, &cache_limit);
-  spng_set_chunk_limits(ctx.get(), chunk_limit, CHUNK_CACHE_LIMIT);
-  spng_set_png_buffer(ctx.get(), bytes.data(), bytes.size());
+  MetadataFilter filter(bytes);
+  if (const int error = spng_set_png_stream(ctx.get(), MetadataFilter::read, &filter))
+    return std::unexpected(std::string(spng_strerror(error)));
   spng_ihdr ihdr{};
   if (const int error = spng_get_ihdr(ctx.get(), &ihdr)) return std::unexpected(std::string(spng_strerror(error)));
 
