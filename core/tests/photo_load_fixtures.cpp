@@ -428,7 +428,9 @@ Bytes tiff_rgb(const RgbImage& image, std::uint16_t orientation) {
 
 Bytes bmp(const RgbImage& image, int bits, bool top_down) {
   std::vector<Rgb> palette;
-  if (bits == 8) gif_frame_of(image, palette);
+  const bool indexed = bits <= 8;
+  const GifFrame frame = indexed ? gif_frame_of(image, palette) : GifFrame{};
+  require(palette.size() <= (std::size_t{1} << bits), "BMP palette too small for the image's colours");
   const std::uint32_t row_bytes = (image.width * static_cast<std::uint32_t>(bits) + 31) / 32 * 4;
   const std::uint32_t offset = 14 + 40 + static_cast<std::uint32_t>(palette.size()) * 4;
   Bytes out;
@@ -448,19 +450,24 @@ Bytes bmp(const RgbImage& image, int bits, bool top_down) {
   put_le(out, palette.size(), 4);
   put_le(out, 0, 4);
   for (const Rgb& c : palette) out.insert(out.end(), {c[2], c[1], c[0], 0});
+  out.reserve(out.size() + std::size_t{row_bytes} * image.height);
   for (std::uint32_t i = 0; i < image.height; ++i) {
     const std::uint32_t y = top_down ? i : image.height - 1 - i;
     const std::size_t start = out.size();
+    if (indexed) {
+      // Indices packed from the high bits of each byte on.
+      out.resize(start + row_bytes, 0);
+      for (std::uint32_t x = 0; x < image.width; ++x) {
+        const std::uint32_t bit = x * static_cast<std::uint32_t>(bits);
+        const std::uint8_t index = frame.indices[std::size_t{y} * image.width + x];
+        out[start + bit / 8] |= static_cast<std::uint8_t>(index << (8 - bits - bit % 8));
+      }
+      continue;
+    }
     for (std::uint32_t x = 0; x < image.width; ++x) {
       const Rgb c = pixel(image, x, y);
-      if (bits == 8) {
-        std::size_t index = 0;
-        while (palette[index] != c) ++index;
-        out.push_back(static_cast<std::uint8_t>(index));
-      } else {
-        out.insert(out.end(), {c[2], c[1], c[0]});
-        if (bits == 32) out.push_back(255);
-      }
+      out.insert(out.end(), {c[2], c[1], c[0]});
+      if (bits == 32) out.push_back(255);
     }
     out.resize(start + row_bytes, 0);
   }

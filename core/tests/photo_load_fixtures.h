@@ -87,7 +87,7 @@ Bytes tiff(const TiffSpec& spec, std::span<const std::uint8_t> samples);
 Bytes tiff_pages(const std::vector<std::pair<TiffSpec, Bytes>>& pages);
 Bytes tiff_rgb(const RgbImage& image, std::uint16_t orientation = 1);
 
-// Bits 24 or 32 store the colours; 8 stores a palette of the image's colours.
+// Bits 24 or 32 store the colours; 1, 4 or 8 store a palette of the image's colours.
 Bytes bmp(const RgbImage& image, int bits = 24, bool top_down = false);
 
 // EXIF written by exiv2 into a JPEG, WebP or TIFF file (not PNG: see with_png_exif).

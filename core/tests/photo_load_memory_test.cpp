@@ -134,5 +134,18 @@ TEST(LoadMemory, PngMetadataThatInflatesHugelyCostsNothing) {
   }
 }
 
+// A 1-bit BMP is small on disk and large decoded: the decoder's buffer must not stand beside a
+// second image of the whole photo.
+TEST(LoadMemory, BmpIsDecodedIntoOneImage) {
+  if (SANITIZED) GTEST_SKIP() << "the sanitizers' own reservations do not fit under an address-space limit";
+  const Rgb dark{20, 20, 20}, light{235, 235, 235};
+  const RgbImage photo = quadrants(6000, 4000, {{dark, light, light, dark}});
+  // Files made first: what their making frees, a child could use again without growing.
+  const Bytes files[] = {bmp(photo, 1, false), bmp(photo, 1, true)};
+  for (const Bytes& file : files) {
+    EXPECT_EQ(load_with_room(file, photo.pixels.size() * 5 / 4, photo), "") << (&file == files ? "bottom up" : "top down");
+  }
+}
+
 }  // namespace
 }  // namespace tavimoro
