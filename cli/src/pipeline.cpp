@@ -110,7 +110,7 @@ PhotoReport process(const Options& options, std::string_view photo, const PhotoP
       return failed(photo, message, error.log);
     }
     // The header tells the size before anything is decoded; the photo waits for room for it.
-    if (const auto size = peek_photo_size(*bytes)) room = budget.reserve(load_memory(*size));
+    if (const auto needs = peek_load_memory(*bytes)) room = budget.reserve(*needs);
     auto result = load_photo(*bytes, workers);
     if (!result) {
       const bool too_small = std::holds_alternative<LoadError::TooSmall>(result.error().kind);

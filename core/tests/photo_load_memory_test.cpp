@@ -147,5 +147,24 @@ TEST(LoadMemory, BmpIsDecodedIntoOneImage) {
   }
 }
 
+// A capped photo holds its stored image and the capped one; a progressive JPEG holds the coefficients
+// of every scan beside them while it is decoded. A batch reserves what the header says a load needs,
+// so that reservation must be room enough.
+TEST(LoadMemory, TheEstimateFromTheHeaderIsRoomEnoughForTheLoad) {
+  if (SANITIZED) GTEST_SKIP() << "the sanitizers' own reservations do not fit under an address-space limit";
+  const RgbImage photo = quadrants(6400, 6400, {{{200, 40, 40}, {40, 200, 40}, {40, 40, 200}, {200, 200, 40}}});
+  RgbImage capped;  // the size alone
+  capped.width = capped.height = 6324;
+  for (const bool progressive : {false, true}) {
+    const Bytes file = jpeg(photo, JpegKind::Rgb, 75, progressive);
+    const auto needs = peek_load_memory(file);
+    ASSERT_TRUE(needs);
+    // The rest of a load is small: the decoder's tables and row buffers, the EXIF reader.
+    EXPECT_EQ(load_with_room(file, *needs + (16u << 20), capped), "") << (progressive ? "progressive" : "baseline");
+  }
+  EXPECT_EQ(peek_load_memory(bmp(quadrants(300, 200, {}))), load_memory({300, 200}));
+  EXPECT_FALSE(peek_load_memory(Bytes{}));
+}
+
 }  // namespace
 }  // namespace tavimoro

@@ -62,4 +62,9 @@ std::optional<PhotoSize> peek_photo_size(std::span<const std::uint8_t> bytes);
 // within the decoders' limit, and a capped copy beside it.
 std::uint64_t load_memory(PhotoSize size);
 
+// The same from the file's header, counted as the decoder's own limit counts it: a JPEG of several
+// scans (progressive) also holds the coefficients of the whole image while it is decoded. Nothing
+// when peek_photo_size has nothing.
+std::optional<std::uint64_t> peek_load_memory(std::span<const std::uint8_t> bytes);
+
 }  // namespace tavimoro

@@ -380,7 +380,11 @@ std::uint32_t le16(std::span<const std::uint8_t> bytes, std::size_t at) { return
 
 std::optional<PhotoSize> peek_photo_size(std::span<const std::uint8_t> bytes) {
   switch (recognise(bytes)) {
-    case Format::Jpeg: return decode::jpeg_size(bytes);
+    case Format::Jpeg: {
+      const auto header = decode::jpeg_header(bytes);
+      if (!header) return std::nullopt;
+      return header->size;
+    }
     case Format::Tiff: return decode::tiff_size(bytes);
     case Format::Png:  // the IHDR chunk comes first
       if (bytes.size() < 24 || !starts_with(bytes, 12, "IHDR")) return std::nullopt;
@@ -408,10 +412,28 @@ std::optional<PhotoSize> peek_photo_size(std::span<const std::uint8_t> bytes) {
   return std::nullopt;
 }
 
-std::uint64_t load_memory(PhotoSize size) {
-  const std::uint64_t decoded = std::min<std::uint64_t>(decode::rgb_bytes(size.width, size.height), DECODE_MAX_ALLOC);
+namespace {
+
+// The decoder's buffers, within its limit, and a capped copy of the image beside them.
+std::uint64_t load_memory(PhotoSize size, std::uint64_t decoder_bytes) {
+  const std::uint64_t image = decode::rgb_bytes(size.width, size.height);
   const auto capped = static_cast<std::uint64_t>(MAX_PHOTO_MEGAPIXELS * 1e6f) * 3;
-  return decoded + std::min(decoded, capped);
+  return std::min<std::uint64_t>(std::max(decoder_bytes, image), DECODE_MAX_ALLOC) + std::min(image, capped);
+}
+
+}  // namespace
+
+std::uint64_t load_memory(PhotoSize size) { return load_memory(size, 0); }
+
+std::optional<std::uint64_t> peek_load_memory(std::span<const std::uint8_t> bytes) {
+  if (recognise(bytes) == Format::Jpeg) {
+    const auto header = decode::jpeg_header(bytes);
+    if (!header) return std::nullopt;
+    return load_memory(header->size, header->decoder_bytes);
+  }
+  const auto size = peek_photo_size(bytes);
+  if (!size) return std::nullopt;
+  return load_memory(*size);
 }
 
 std::string LoadError::text() const {

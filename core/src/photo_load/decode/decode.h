@@ -66,8 +66,14 @@ Decoded decode_webp(std::span<const std::uint8_t> bytes);
 Decoded decode_tiff(std::span<const std::uint8_t> bytes);
 Decoded decode_bmp(std::span<const std::uint8_t> bytes);
 
-// The stored size from the header alone, for the formats whose header needs their library to read.
-std::optional<PhotoSize> jpeg_size(std::span<const std::uint8_t> bytes);
+// The stored size from the header alone, for the formats whose header needs their library to read;
+// for a JPEG also what its decoder holds, as its size limit counts it: the rows in the decoder's own
+// layout and, for a file of several scans, the coefficients of the whole image.
+struct JpegHeader {
+  PhotoSize size;
+  std::uint64_t decoder_bytes = 0;
+};
+std::optional<JpegHeader> jpeg_header(std::span<const std::uint8_t> bytes);
 std::optional<PhotoSize> tiff_size(std::span<const std::uint8_t> bytes);
 
 // Every decoder works out what it will allocate from the header and refuses more than the limit.

@@ -180,12 +180,18 @@ void cmyk_to_rgb(std::vector<std::uint8_t>& pixels, std::size_t count, bool inve
   pixels.resize(count * 3);
 }
 
+// The output rows in the decoder's own layout and, for a file of several scans, its coefficients.
+std::uint64_t decoder_bytes(const jpeg_decompress_struct& info) {
+  const std::uint64_t pixels = std::uint64_t{info.output_width} * info.output_height;  // at most 65,500 squared
+  return pixels * static_cast<std::uint64_t>(info.output_components) + coefficient_bytes(info);
+}
+
 }  // namespace
 
-std::optional<PhotoSize> jpeg_size(std::span<const std::uint8_t> bytes) {
+std::optional<JpegHeader> jpeg_header(std::span<const std::uint8_t> bytes) {
   Decompressor d;
   if (!read_header(d, bytes)) return std::nullopt;
-  return PhotoSize{d.info.output_width, d.info.output_height};
+  return JpegHeader{{d.info.output_width, d.info.output_height}, decoder_bytes(d.info)};
 }
 
 struct JpegReader::State {
@@ -198,9 +204,7 @@ JpegReader::JpegReader(std::span<const std::uint8_t> bytes) : state_(std::make_u
     error_ = std::string(d.errors.message);
     return;
   }
-  const std::uint64_t pixels = std::uint64_t{d.info.output_width} * d.info.output_height;  // at most 65,500 squared
-  const std::uint64_t buffer_bytes = pixels * static_cast<std::uint64_t>(d.info.output_components);
-  if (exceeds_alloc_limit(buffer_bytes, coefficient_bytes(d.info))) error_ = too_large("JPEG");
+  if (exceeds_alloc_limit(decoder_bytes(d.info))) error_ = too_large("JPEG");
 }
 
 JpegReader::~JpegReader() = default;
