@@ -9,12 +9,18 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
+#include <cstring>
+#include <mutex>
+#include <set>
 #endif
 
 namespace tavimoro {
@@ -172,6 +178,135 @@ std::unexpected<std::string> os_error(int code) {
   return std::unexpected(std::error_code(code, std::generic_category()).message());
 }
 
+// The temporary files of the writes under way, for the signal handler, which may neither allocate
+// nor lock: a fixed table of names. A write that finds it full only goes without the clean-up.
+struct InFlight {
+  std::atomic<bool> claimed{false};
+  std::atomic<bool> named{false};  // `path` holds a whole name
+  char path[PATH_MAX];
+};
+static_assert(std::atomic<bool>::is_always_lock_free);
+constexpr std::size_t IN_FLIGHT_SLOTS = 64;
+InFlight in_flight[IN_FLIGHT_SLOTS];
+
+// One write's entry in the table, from before its temporary file is created until it is renamed or
+// removed. A name entered before the file exists may be one an earlier process of the same number left
+// behind; removing that too does no harm.
+class InFlightEntry {
+ public:
+  InFlightEntry() {
+    for (InFlight& slot : in_flight) {
+      bool free = false;
+      if (slot.claimed.compare_exchange_strong(free, true)) {
+        slot_ = &slot;
+        return;
+      }
+    }
+  }
+  ~InFlightEntry() {
+    if (slot_ == nullptr) return;
+    slot_->named.store(false);
+    slot_->claimed.store(false);
+  }
+  InFlightEntry(const InFlightEntry&) = delete;
+  InFlightEntry& operator=(const InFlightEntry&) = delete;
+
+  void name(const std::filesystem::path& temporary) {
+    if (slot_ == nullptr) return;
+    slot_->named.store(false);
+    const std::string& text = temporary.native();
+    if (text.size() >= sizeof slot_->path) return;
+    std::memcpy(slot_->path, text.c_str(), text.size() + 1);
+    slot_->named.store(true, std::memory_order_release);
+  }
+
+ private:
+  InFlight* slot_ = nullptr;
+};
+
+extern "C" void remove_in_flight_and_end(int signal) {
+  for (InFlight& slot : in_flight) {
+    if (slot.named.load(std::memory_order_acquire)) ::unlink(slot.path);
+  }
+  // The handler was reset to the default on entry: raised again, the signal ends the process as soon
+  // as the handler returns, and the caller sees that it did.
+  ::raise(signal);
+}
+
+// The process number in a name that unique_temporary_name made: ".NAME.tmp-PROCESS-COUNT-RANDOM".
+std::optional<pid_t> temporary_owner(std::string_view name) {
+  const std::size_t marker = name.rfind(".tmp-");
+  if (name.size() < 2 || name[0] != '.' || marker == std::string_view::npos || marker < 2) return std::nullopt;
+  std::string_view numbers = name.substr(marker + 5);
+  long long process = -1;
+  for (int field = 0; field < 3; ++field) {
+    const std::size_t end = field < 2 ? numbers.find('-') : numbers.size();
+    const std::string_view digits = numbers.substr(0, end);
+    if (digits.empty() || digits.size() > 20 || end == std::string_view::npos) return std::nullopt;
+    for (const char c : digits)
+      if (c < '0' || c > '9') return std::nullopt;
+    if (field == 0) {
+      if (digits.size() > 9) return std::nullopt;
+      process = std::stoll(std::string(digits));
+    }
+    numbers.remove_prefix(std::min(numbers.size(), end + 1));
+  }
+  if (process <= 0) return std::nullopt;
+  return static_cast<pid_t>(process);
+}
+
+// What writes killed on the way (kill -9, a crash, a lost power) left in a folder: files of the
+// temporary naming whose process no longer runs. Only regular files of this user are taken, and
+// only when no one holds the lock a writer keeps on its temporary file, so that a write of a process
+// with the same number in another PID namespace, or on another machine sharing the folder, is left
+// alone.
+void remove_stale_temporaries(const std::filesystem::path& folder) {
+  const int folder_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder_fd < 0) return;
+  DIR* listing = ::fdopendir(folder_fd);
+  if (listing == nullptr) {
+    ::close(folder_fd);
+    return;
+  }
+  const pid_t self = ::getpid();
+  const uid_t user = ::geteuid();
+  while (const dirent* entry = ::readdir(listing)) {
+    const auto process = temporary_owner(entry->d_name);
+    if (!process || *process == self) continue;
+    if (::kill(*process, 0) == 0 || errno != ESRCH) continue;  // running, perhaps under another user
+    struct stat named {};
+    if (::fstatat(folder_fd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode) ||
+        named.st_uid != user)
+      continue;
+    const int fd = ::openat(folder_fd, entry->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) continue;
+    struct stat opened {};
+    if (::fstat(fd, &opened) == 0 && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+      ::unlinkat(folder_fd, entry->d_name, 0);
+    ::close(fd);
+  }
+  ::closedir(listing);
+}
+
+// Each folder is looked through once a process, at its first write there.
+bool first_write_into(const std::filesystem::path& folder) {
+  static std::mutex mutex;
+  static std::set<std::filesystem::path> seen;
+  std::lock_guard lock(mutex);
+  return seen.insert(folder).second;
+}
+
+// The replacement is the same file to its user: it keeps the permissions of the file it replaces (a
+// photo made private stays private) and its owner and group as far as the process may give them.
+void take_over_ownership(int fd, const std::filesystem::path& target) {
+  struct stat old {};
+  if (::stat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return;
+  if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) && ::fchown(fd, old.st_uid, old.st_gid) != 0)
+    (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+  ::fchmod(fd, old.st_mode & 0777);
+}
+
 // 0, or the errno of the write that failed.
 int write_all(int fd, std::span<const std::uint8_t> bytes) {
   while (!bytes.empty()) {
@@ -190,11 +325,15 @@ Result write_through(const std::filesystem::path& target, std::span<const std::u
   if (target.filename().empty()) return os_error(EISDIR);
   const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
 
+  if (!fixed_name && first_write_into(folder)) remove_stale_temporaries(folder);
+
   std::filesystem::path temporary;
+  InFlightEntry in_flight;
   int fd = -1;
   for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
     temporary = folder / (fixed_name ? std::filesystem::path(std::string(*fixed_name))
                                      : unique_temporary_name(target, static_cast<unsigned long>(::getpid())));
+    in_flight.name(temporary);
     // 0666 through the umask, the mode any newly created file gets. Never through a link planted
     // under the temporary name.
     const int exclusive = fixed_name ? O_TRUNC : O_EXCL;
@@ -202,6 +341,9 @@ Result write_through(const std::filesystem::path& target, std::span<const std::u
     if (fd < 0 && (fixed_name || errno != EEXIST)) return os_error(errno);
   }
   if (fd < 0) return os_error(EEXIST);
+  // Held until the file is renamed or removed: tells a later run's clean-up that it is still written.
+  ::flock(fd, LOCK_EX | LOCK_NB);
+  take_over_ownership(fd, target);
 
   // The first failing step decides the error; the temporary file goes whatever failed.
   int error = write_all(fd, bytes);
@@ -282,6 +424,23 @@ Result write(const std::filesystem::path& target, std::span<const std::uint8_t> 
 #endif
 
 }  // namespace
+
+void remove_temporary_files_on_interrupt() {
+#ifndef _WIN32
+  struct sigaction action {};
+  action.sa_handler = remove_in_flight_and_end;
+  sigemptyset(&action.sa_mask);
+  sigaddset(&action.sa_mask, SIGINT);
+  sigaddset(&action.sa_mask, SIGTERM);
+  action.sa_flags = SA_RESETHAND;
+  for (const int signal : {SIGINT, SIGTERM}) {
+    // A signal ignored from the start (a job started in the background) stays ignored.
+    struct sigaction before {};
+    if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    ::sigaction(signal, &action, nullptr);
+  }
+#endif
+}
 
 std::expected<void, std::string> write_file_durably(const std::filesystem::path& target,
                                                     std::span<const std::uint8_t> bytes) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -11,10 +12,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -207,6 +210,128 @@ TEST_F(DurableWrite, ACharacterDeviceIsWrittenIntoNotReplaced) {
     EXPECT_TRUE(S_ISCHR(info.st_mode)) << target;
   }
   EXPECT_EQ(entries(dir_), (std::vector<std::string>{"link-to-null", "null"}));
+}
+
+TEST_F(DurableWrite, AReplacedFileKeepsItsPermissionsAndOwner) {
+  put(dir_ / "real.jpg", OLD);
+  fs::create_symlink("real.jpg", dir_ / "link.jpg");
+  struct Case {
+    const char* name;
+    fs::path target;
+    std::optional<std::string> temporary_name;
+    fs::path replaced;
+  };
+  const Case cases[] = {
+      {"plain", dir_ / "photo.jpg", std::nullopt, dir_ / "photo.jpg"},
+      {"fixed temporary name", dir_ / "settings.json", "settings.json.tmp", dir_ / "settings.json"},
+      {"through a link", dir_ / "link.jpg", std::nullopt, dir_ / "real.jpg"},
+  };
+  for (const Case& c : cases) {
+    for (const mode_t mode : {0600, 0640, 0604, 0755, 0444}) {
+      if (!fs::exists(c.replaced)) put(c.replaced, OLD);
+      ASSERT_EQ(::chmod(c.replaced.c_str(), mode), 0);
+      const auto written = c.temporary_name ? write_file_durably(c.target, NEW, *c.temporary_name)
+                                            : write_file_durably(c.target, NEW);
+      ASSERT_TRUE(written) << c.name << ": " << written.error();
+      struct stat info {};
+      ASSERT_EQ(::stat(c.replaced.c_str(), &info), 0);
+      EXPECT_EQ(info.st_mode & 07777, mode) << c.name;
+      EXPECT_EQ(read(c.replaced), NEW) << c.name;
+    }
+  }
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link.jpg"));
+
+  // Someone else's file in a folder this process may write: only root may hand the new file to them.
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  put(dir_ / "theirs.jpg", OLD);
+  ASSERT_EQ(::chown((dir_ / "theirs.jpg").c_str(), 4242, 4343), 0);
+  ASSERT_TRUE(write_file_durably(dir_ / "theirs.jpg", NEW));
+  struct stat info {};
+  ASSERT_EQ(::stat((dir_ / "theirs.jpg").c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 4242u);
+  EXPECT_EQ(info.st_gid, 4343u);
+}
+
+// The hidden temporary files of this folder.
+std::vector<std::string> temporaries(const std::vector<std::string>& names) {
+  std::vector<std::string> hidden;
+  std::copy_if(names.begin(), names.end(), std::back_inserter(hidden), [](const std::string& n) { return n.starts_with("."); });
+  return hidden;
+}
+
+TEST_F(DurableWrite, AnInterruptLeavesNoTemporaryFileBehind) {
+  const Bytes big(32u << 20, 9);
+  for (const int signal : {SIGINT, SIGTERM}) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      remove_temporary_files_on_interrupt();
+      for (;;) (void)write_file_durably(dir_ / "photo.jpg", big);
+    }
+    // The signal goes in while a temporary file is there.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (temporaries(entries(dir_)).empty() && std::chrono::steady_clock::now() < give_up) {
+    }
+    ASSERT_EQ(::kill(child, signal), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    // Ended by the signal itself, which a shell shows as 128 + its number.
+    ASSERT_TRUE(WIFSIGNALED(status)) << "signal " << signal;
+    EXPECT_EQ(WTERMSIG(status), signal);
+    EXPECT_EQ(temporaries(entries(dir_)), std::vector<std::string>{}) << "signal " << signal;
+  }
+}
+
+TEST_F(DurableWrite, TemporaryFilesOfKilledWritesAreRemovedByTheNextWriteThere) {
+  // A process number that is surely free: a child that has ended and been waited for.
+  const pid_t gone = ::fork();
+  ASSERT_GE(gone, 0);
+  if (gone == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+  const std::string dead = std::to_string(gone);
+
+  put(dir_ / "elsewhere", OLD);
+  const struct {
+    std::string name;
+    char kind;  // f file, d folder, l link, p FIFO, k file locked by a writer, o someone else's file
+    bool stale;
+  } cases[] = {
+      {".photo.jpg.tmp-" + dead + "-0-123456", 'f', true},
+      {".IMG 0001 (2).pdf.tmp-" + dead + "-17-9", 'f', true},
+      {".photo.jpg.tmp-1-0-123456", 'f', false},  // its process runs
+      {"photo.jpg.tmp-" + dead + "-0-1", 'f', false},
+      {".photo.jpg.tmp-" + dead + "-0", 'f', false},
+      {".photo.jpg.tmp-" + dead + "-x-1", 'f', false},
+      {".photo.jpg.tmp-" + dead + "-0-1.jpg", 'f', false},
+      {".tmp-" + dead + "-0-1", 'f', false},
+      {".folder.tmp-" + dead + "-0-1", 'd', false},
+      {".link.tmp-" + dead + "-0-1", 'l', false},
+      {".pipe.tmp-" + dead + "-0-1", 'p', false},
+      {".written.tmp-" + dead + "-0-1", 'k', false},
+      {".theirs.tmp-" + dead + "-0-1", 'o', false},
+  };
+  std::vector<int> held;
+  std::vector<std::string> kept{"elsewhere", "new.jpg"};
+  for (const auto& c : cases) {
+    const fs::path path = dir_ / c.name;
+    if (c.kind == 'd') fs::create_directory(path);
+    if (c.kind == 'l') fs::create_symlink("elsewhere", path);
+    if (c.kind == 'p') {
+      ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    }
+    if (c.kind == 'f' || c.kind == 'k' || c.kind == 'o') put(path, OLD);
+    if (c.kind == 'k') {
+      held.push_back(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+      ASSERT_EQ(::flock(held.back(), LOCK_EX), 0);
+    }
+    if (c.kind == 'o' && (::geteuid() != 0 || ::chown(path.c_str(), 4242, 4242) != 0)) continue;
+    if (!c.stale) kept.push_back(c.name);
+  }
+  ASSERT_TRUE(write_file_durably(dir_ / "new.jpg", NEW));
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(entries(dir_), kept);
+  EXPECT_EQ(read(dir_ / "elsewhere"), OLD);
+  for (const int fd : held) ::close(fd);
 }
 
 }  // namespace
