@@ -16,6 +16,7 @@
 #include "progress.h"
 #include "report.h"
 #include "spec_list.h"
+#include "tavimoro/durable_write.h"
 #include "tavimoro/version.h"
 #include "tavimoro/workers.h"
 
@@ -92,6 +93,8 @@ int main_cli(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   // A reader of standard output that goes away shows as a failed write, not as a silent end.
   std::signal(SIGPIPE, SIG_IGN);
+  // Ctrl+C or a stop leaves no hidden half-written output behind.
+  remove_temporary_files_on_interrupt();
   const Defaults defaults{detect_lang(os_language), today_utc(), usable_cpu_count(),
                           default_memory_budget()};
   const auto options = parse_args(args, defaults);
