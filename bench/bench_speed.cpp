@@ -200,7 +200,7 @@ double paired(benchmark::State& state, const std::function<void()>& subject, con
 FaceResult open_photo(const Bytes& file, Workers& workers) {
   auto photo = load_photo(file, workers);
   if (!photo) return {};
-  return first_marks(photo->image, workers);
+  return first_marks(photo->image, workers, photo->face_gray);
 }
 
 // The floor of an open: libjpeg's own decode into memory as good as the loader's (reserved on huge
