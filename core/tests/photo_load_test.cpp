@@ -660,7 +660,9 @@ TEST(LoadPhoto, JpegsComeOutAsTheirStoredPixelsTurnedAndResized) {
         ASSERT_TRUE(result) << on << ": " << error_text(result);
         EXPECT_EQ(result->image.pixels, expected.pixels) << on;
         EXPECT_EQ(result->face_gray.pixels.empty(), !with_gray) << on;
-        if (with_gray) EXPECT_EQ(result->face_gray.pixels, expected_gray.pixels) << on;
+        if (with_gray) {
+          EXPECT_EQ(result->face_gray.pixels, expected_gray.pixels) << on;
+        }
       }
     }
   }
