@@ -1,15 +1,23 @@
 #!/usr/bin/env bash
-# Throughput of tavimoro-cli on a batch: 100 copies of a 12-megapixel JPEG, each made into the online
-# JPEG and the PDF sheet with --out-dir, at --jobs 1 and at one job per core. Prints photos per second.
+# Throughput of tavimoro-cli, each figure printed with its goal and whether it holds:
+#   one photo      a 12-megapixel JPEG made into the online JPEG and the PDF sheet, on the cores
+#                  against on one core of them (runs interleaved, medians): at least 2.5 times faster
+#                  on 8 cores
+#   batch          BENCH_COPIES (60) copies of it, online + PDF with --out-dir, one job per core:
+#                  at least 60 photos/s on 8 cores, at most 110 ms of CPU time per photo
 #   bench/bench_cli.sh [BUILD_DIR]     (default build-release-cli, configured as a Release build)
-# With TAVIMORO_FIXTURES set, the photo carries the portrait fixture's face, so face finding does its
-# real work; otherwise it is a drawn head.
+# BENCH_CORES names the cores to run on as taskset takes them (default: all this process may use);
+# the one-core runs use the first of them. With TAVIMORO_FIXTURES set, the photo carries the
+# portrait fixture's face, so face finding does its real work; otherwise it is a drawn head.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${1:-build-release-cli}
-copies=${BENCH_COPIES:-100}
-cores=$(nproc)
+copies=${BENCH_COPIES:-60}
+rounds=${BENCH_ROUNDS:-7}
+cores_list=${BENCH_CORES:-$(taskset -pc $$ | sed 's/.*: //')}
+cores=$(taskset -c "$cores_list" nproc)
+first_core=$(taskset -c "$cores_list" sh -c 'taskset -pc $$' | sed 's/.*: //; s/[,-].*//')
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -89,17 +97,58 @@ mkdir "$work/in"
 for i in $(seq 1 $((copies - 1))); do
   cp "$work/in/photo-000.jpg" "$work/in/photo-$(printf %03d "$i").jpg"
 done
-echo "photo: 3000 x 4000, $(stat -c %s "$work/in/photo-000.jpg") bytes, $copies copies, $cores cores"
-"$cli" --json "$work/in/photo-000.jpg" | grep -o '"faces": [0-9]*' || true
+echo "photo: 3000 x 4000, $(stat -c %s "$work/in/photo-000.jpg") bytes, $copies copies, cores $cores_list ($cores)"
+faces=$("$cli" --json "$work/in/photo-000.jpg" | grep -o '"faces": *[0-9]*' | grep -o '[0-9]*$' || true)
+echo "faces found: ${faces:-none reported}"
 
-run() {  # jobs
-  rm -rf "$work/out" && mkdir "$work/out"
-  local start end
-  start=$(date +%s.%N)
-  "$cli" --out-dir "$work/out" --make online,pdf --jobs "$1" "$work"/in/*.jpg >/dev/null
-  end=$(date +%s.%N)
-  awk -v n="$copies" -v s="$start" -v e="$end" -v j="$1" \
-    'BEGIN { printf "--jobs %-3d %6.2f s  %6.2f photos/s\n", j, e - s, n / (e - s) }'
+# Wall-clock, user and system seconds of a command, as "REAL USER SYS".
+timed() {
+  local TIMEFORMAT='%R %U %S'
+  { time "$@" >/dev/null 2>&1; } 2>&1
 }
-run 1
-run "$cores"
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+verdict() {  # holds(0/1)
+  [ "$1" = 1 ] && echo holds || echo MISSED
+}
+
+# One photo, alone: on one core, then on all of them, in turn.
+one=() many=()
+for round in $(seq "$rounds"); do
+  for where in one many; do
+    rm -rf "$work/single" && mkdir "$work/single"
+    if [ "$where" = one ]; then
+      one+=("$(timed taskset -c "$first_core" "$cli" --out-dir "$work/single" --make online,pdf "$work/in/photo-000.jpg" | cut -d' ' -f1)")
+    else
+      many+=("$(timed taskset -c "$cores_list" "$cli" --out-dir "$work/single" --make online,pdf "$work/in/photo-000.jpg" | cut -d' ' -f1)")
+    fi
+  done
+done
+one_s=$(printf '%s\n' "${one[@]}" | median)
+many_s=$(printf '%s\n' "${many[@]}" | median)
+speedup=$(awk -v a="$one_s" -v b="$many_s" 'BEGIN { printf "%.2f", a / b }')
+if [ "$cores" -ge 8 ]; then
+  goal="goal >= 2.5x on 8 cores: $(verdict "$(awk -v s="$speedup" 'BEGIN { print (s >= 2.5) }')")"
+else
+  goal="goal >= 2.5x is for 8 cores"
+fi
+printf 'one photo   1 core %6.3f s, %d cores %6.3f s: %sx faster  (%s)\n' "$one_s" "$cores" "$many_s" "$speedup" "$goal"
+
+# The batch, one job per core: throughput and CPU time per photo, medians of three runs.
+rates=() cpus=()
+for round in 1 2 3; do
+  rm -rf "$work/out" && mkdir "$work/out"
+  read -r real user sys < <(timed taskset -c "$cores_list" "$cli" --out-dir "$work/out" --make online,pdf --jobs "$cores" "$work"/in/*.jpg)
+  rates+=("$(awk -v n="$copies" -v r="$real" 'BEGIN { print n / r }')")
+  cpus+=("$(awk -v n="$copies" -v u="$user" -v s="$sys" 'BEGIN { print (u + s) * 1000 / n }')")
+done
+rate=$(printf '%s\n' "${rates[@]}" | median)
+cpu=$(printf '%s\n' "${cpus[@]}" | median)
+if [ "$cores" -ge 8 ]; then
+  goal="goal >= 60 on 8 cores: $(verdict "$(awk -v r="$rate" 'BEGIN { print (r >= 60) }')")"
+else
+  goal=$(awk -v r="$rate" -v c="$cores" 'BEGIN { printf "goal >= 60 is for 8 cores; %.1f per core against 7.5", r / c }')
+fi
+printf 'batch       %6.1f photos/s  (%s)\n' "$rate" "$goal"
+printf 'batch       %6.1f ms CPU per photo  (goal <= 110: %s)\n' "$cpu" "$(verdict "$(awk -v c="$cpu" 'BEGIN { print (c <= 110) }')")"

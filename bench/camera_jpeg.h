@@ -1,7 +1,7 @@
 #pragma once
 // JPEG files as cameras write them, and the baseline several benchmarks measure against: what a
 // program that only wants the RGB pixels does with libjpeg — its defaults, RGB out, rows in batches,
-// into a new buffer.
+// into a new buffer (a zeroed vector, or memory the caller chooses).
 #include <jpeglib.h>
 
 #include <algorithm>
@@ -26,9 +26,10 @@ struct PlainJpegErrors {
   std::longjmp(reinterpret_cast<PlainJpegErrors*>(info->err)->jump, 1);
 }
 
-// False when libjpeg cannot read the bytes; width and height, when given, receive the picture's size.
-inline bool plain_decode(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>& pixels,
-                         std::uint32_t* width = nullptr, std::uint32_t* height = nullptr) {
+// False when libjpeg cannot read the bytes. `buffer(width, height)` gives the memory the rows go to,
+// width * height * 3 bytes.
+template <class Buffer>
+bool plain_decode_into(std::span<const std::uint8_t> bytes, Buffer&& buffer) {
   jpeg_decompress_struct d{};
   PlainJpegErrors errors{};
   d.err = jpeg_std_error(&errors.base);
@@ -42,19 +43,28 @@ inline bool plain_decode(std::span<const std::uint8_t> bytes, std::vector<std::u
   jpeg_read_header(&d, TRUE);
   d.out_color_space = JCS_RGB;
   jpeg_start_decompress(&d);
-  if (width != nullptr) *width = d.output_width;
-  if (height != nullptr) *height = d.output_height;
-  pixels.assign(std::size_t{d.output_width} * d.output_height * 3, 0);
+  std::uint8_t* const pixels = buffer(d.output_width, d.output_height);
   const std::size_t stride = std::size_t{d.output_width} * 3;
   JSAMPROW rows[16];
   while (d.output_scanline < d.output_height) {
     const JDIMENSION count = std::min<JDIMENSION>(16, d.output_height - d.output_scanline);
-    for (JDIMENSION i = 0; i < count; ++i) rows[i] = pixels.data() + (d.output_scanline + i) * stride;
+    for (JDIMENSION i = 0; i < count; ++i) rows[i] = pixels + (d.output_scanline + i) * stride;
     jpeg_read_scanlines(&d, rows, count);
   }
   jpeg_finish_decompress(&d);
   jpeg_destroy_decompress(&d);
   return true;
+}
+
+// Into a new, zeroed vector; width and height, when given, receive the picture's size.
+inline bool plain_decode(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>& pixels,
+                         std::uint32_t* width = nullptr, std::uint32_t* height = nullptr) {
+  return plain_decode_into(bytes, [&](std::uint32_t w, std::uint32_t h) {
+    if (width != nullptr) *width = w;
+    if (height != nullptr) *height = h;
+    pixels.assign(std::size_t{w} * h * 3, 0);
+    return pixels.data();
+  });
 }
 
 // libjpeg's defaults (4:2:0) at the given quality, as cameras write.

@@ -119,7 +119,7 @@ PhotoReport process(const Options& options, std::string_view photo, const PhotoP
     loaded = std::move(*result);
   }
   const RgbImage& image = loaded->image;
-  const std::vector<FaceBox> faces = find_faces(image, workers);
+  const std::vector<FaceBox> faces = find_faces(image, workers, loaded->face_gray);
   const FaceResult face = marks_for_faces(faces, image.width, image.height);
   const RefinedMarks found = options.handles == HandleRule::Refined ? refined_marks_for_faces(image, faces)
                                                                      : RefinedMarks{face.marks};

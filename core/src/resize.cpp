@@ -104,6 +104,14 @@ struct ImageRows {
   const std::uint8_t* row(std::uint32_t y) { return pixels + std::size_t{y} * stride; }
 };
 
+// Source rows held in a ring: row y is in slot y % slots.
+struct RingRows {
+  const std::uint8_t* pixels;
+  std::size_t stride;
+  std::uint32_t slots;
+  const std::uint8_t* row(std::uint32_t y) { return pixels + std::size_t{y % slots} * stride; }
+};
+
 // gray709 of every pixel of an RGB row. The vector form reads each pixel as a four-byte word, weighs
 // R and B, then G, with 16-bit multiply-adds, and divides the exact integer sum by 10000 in floats:
 // the sum is below 2^22, so it and the correctly rounded quotient are exact enough that truncation
@@ -186,13 +194,13 @@ void gray_row(const std::uint8_t* rgb, std::uint32_t width, std::uint8_t* out) {
 class GrayRows {
  public:
   GrayRows(const RgbImage& source, std::uint32_t ring)
-      : source_(source), ring_(std::max(ring, 1u)), rows_(std::size_t{ring_} * source.width), held_(ring_, NONE) {}
+      : source_(&source), ring_(std::max(ring, 1u)), rows_(std::size_t{ring_} * source.width), held_(ring_, NONE) {}
 
   const std::uint8_t* row(std::uint32_t y) {
     const std::uint32_t slot = y % ring_;
-    std::uint8_t* out = rows_.data() + std::size_t{slot} * source_.width;
+    std::uint8_t* out = rows_.data() + std::size_t{slot} * source_->width;
     if (held_[slot] != y) {
-      gray_row(source_.row(y), source_.width, out);
+      gray_row(source_->row(y), source_->width, out);
       held_[slot] = y;
     }
     return out;
@@ -200,13 +208,50 @@ class GrayRows {
 
  private:
   static constexpr std::uint32_t NONE = 0xffffffffu;
-  const RgbImage& source_;
+  const RgbImage* source_;
   std::uint32_t ring_;
   std::vector<std::uint8_t> rows_;
   std::vector<std::uint32_t> held_;
 };
 
-// sums[i] = sum over k of weights[k] * rows[k][i], added in the order of k. The vector form keeps
+#if TAVIMORO_RESIZE_AVX2
+// Eight bytes as eight floats.
+[[gnu::target("avx2")]] inline __m256 widen(const std::uint8_t* at) {
+  return _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at))));
+}
+
+// The vector form's sums 32 bytes a step, eight lanes to a register; returns how far it came.
+[[gnu::target("avx2")]] std::size_t vertical_avx2(const std::uint8_t* const* batch, std::uint32_t count, const float* w,
+                                                  bool first_batch, std::size_t length, float* sums) {
+  std::size_t i = 0;
+  for (; i + 32 <= length; i += 32) {
+    __m256 s0, s1, s2, s3;
+    if (first_batch) {
+      s0 = s1 = s2 = s3 = _mm256_setzero_ps();
+    } else {
+      s0 = _mm256_loadu_ps(sums + i);
+      s1 = _mm256_loadu_ps(sums + i + 8);
+      s2 = _mm256_loadu_ps(sums + i + 16);
+      s3 = _mm256_loadu_ps(sums + i + 24);
+    }
+    for (std::uint32_t k = 0; k < count; ++k) {
+      const std::uint8_t* p = batch[k] + i;
+      const __m256 wk = _mm256_set1_ps(w[k]);
+      s0 = _mm256_add_ps(s0, _mm256_mul_ps(wk, widen(p)));
+      s1 = _mm256_add_ps(s1, _mm256_mul_ps(wk, widen(p + 8)));
+      s2 = _mm256_add_ps(s2, _mm256_mul_ps(wk, widen(p + 16)));
+      s3 = _mm256_add_ps(s3, _mm256_mul_ps(wk, widen(p + 24)));
+    }
+    _mm256_storeu_ps(sums + i, s0);
+    _mm256_storeu_ps(sums + i + 8, s1);
+    _mm256_storeu_ps(sums + i + 16, s2);
+    _mm256_storeu_ps(sums + i + 24, s3);
+  }
+  return i;
+}
+#endif
+
+// sums[i] = sum over k of weights[k] * rows[k][i], added in the order of k. The vector forms keep
 // every lane's operations those of the scalar form.
 template <class Rows>
 void vertical_pass(Rows& rows, const Taps& taps, const float* weights, std::size_t length, float* sums) {
@@ -218,6 +263,9 @@ void vertical_pass(Rows& rows, const Taps& taps, const float* weights, std::size
     for (std::uint32_t k = 0; k < count; ++k) batch[k] = rows.row(taps.first + start + k);
     const float* w = weights + start;
     std::size_t i = 0;
+#if TAVIMORO_RESIZE_AVX2
+    if (has_avx2()) i = vertical_avx2(batch, count, w, start == 0, length, sums);
+#endif
 #if TAVIMORO_RESIZE_SSE2
     const __m128i zero = _mm_setzero_si128();
     for (; i + 16 <= length; i += 16) {
@@ -264,7 +312,8 @@ std::uint32_t widest(const Filter& filter) {
 // The weights of every output position padded with zeros to `taps` each. A zero weight adds a zero
 // to a finite sum, which leaves it as it was, so a fixed count of taps gives the same sums.
 std::vector<float> padded_weights(const Filter& filter, std::uint32_t taps) {
-  std::vector<float> padded(filter.taps.size() * taps, 0.0f);
+  // Eight more, for the AVX2 form's loads of a pair's weights.
+  std::vector<float> padded(filter.taps.size() * taps + 8, 0.0f);
   for (std::size_t x = 0; x < filter.taps.size(); ++x) {
     const Taps& t = filter.taps[x];
     std::copy_n(filter.weights.begin() + static_cast<std::ptrdiff_t>(t.offset), t.count, padded.begin() + x * taps);
@@ -278,11 +327,60 @@ inline void store_three(int bytes, std::uint8_t* out) {
   out[2] = static_cast<std::uint8_t>(bytes >> 16);
 }
 
+#if TAVIMORO_RESIZE_AVX2
+// The same two pixels a step, one in each half of a register; each half does the SSE2 form's float
+// operations. A pixel's bytes go out as four, the fourth overwritten by the next pixel, so the
+// last pair of the row is left to the SSE2 form. Returns how many pixels it did.
+template <std::uint32_t TAPS>
+[[gnu::target("avx2")]] std::uint32_t horizontal_rgb_avx2(const Filter& horizontal, const float* weights,
+                                                          const float* sums, std::uint32_t tw, std::uint8_t* out) {
+  std::uint32_t x = 0;
+  const __m256 zero = _mm256_setzero_ps();
+  const __m256 most = _mm256_set1_ps(255.0f);
+  const __m256 half = _mm256_set1_ps(0.5f);
+  for (; x + 3 <= tw; x += 2) {
+    const float* w0 = weights + std::size_t{x} * TAPS;
+    const float* w1 = w0 + TAPS;
+    const float* c0 = sums + std::size_t{horizontal.taps[x].first} * 3;
+    const float* c1 = sums + std::size_t{horizontal.taps[x + 1].first} * 3;
+    __m256 sum = zero;
+    // Up to four taps, both pixels' weights come in one load and are spread by a permutation.
+    [[maybe_unused]] __m256 both;
+    if constexpr (TAPS <= 4) both = _mm256_loadu_ps(w0);
+    for (std::uint32_t k = 0; k < TAPS; ++k) {
+      __m256 wk;
+      if constexpr (TAPS <= 4)
+        wk = _mm256_permutevar8x32_ps(both, _mm256_setr_epi32(k, k, k, k, TAPS + k, TAPS + k, TAPS + k, TAPS + k));
+      else
+        wk = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_set1_ps(w0[k])), _mm_set1_ps(w1[k]), 1);
+      const __m256 column = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(c0 + std::size_t{k} * 3)),
+                                                 _mm_loadu_ps(c1 + std::size_t{k} * 3), 1);
+      sum = _mm256_add_ps(sum, _mm256_mul_ps(wk, column));
+    }
+    const __m256 clamped = _mm256_min_ps(_mm256_max_ps(sum, zero), most);
+    const __m256i whole = _mm256_cvttps_epi32(clamped);
+    const __m256 fraction = _mm256_sub_ps(clamped, _mm256_cvtepi32_ps(whole));
+    const __m256i rounded = _mm256_sub_epi32(whole, _mm256_castps_si256(_mm256_cmp_ps(fraction, half, _CMP_GE_OQ)));
+    const __m256i words = _mm256_packs_epi32(rounded, rounded);
+    const __m256i bytes = _mm256_packus_epi16(words, words);
+    const int first = _mm256_cvtsi256_si32(bytes);
+    const int second = _mm_cvtsi128_si32(_mm256_extracti128_si256(bytes, 1));
+    std::memcpy(out + std::size_t{x} * 3, &first, 4);
+    std::memcpy(out + std::size_t{x} * 3 + 3, &second, 4);
+  }
+  return x;
+}
+#endif
+
 // RGB with a fixed number of taps: the three channels of a pixel in the first three lanes.
 template <std::uint32_t TAPS>
 void horizontal_rgb(const Filter& horizontal, const float* weights, const float* sums, std::uint32_t tw,
                     std::uint8_t* out) {
-  for (std::uint32_t x = 0; x < tw; ++x) {
+  std::uint32_t x = 0;
+#if TAVIMORO_RESIZE_AVX2
+  if (has_avx2()) x = horizontal_rgb_avx2<TAPS>(horizontal, weights, sums, tw, out);
+#endif
+  for (; x < tw; ++x) {
     const float* w = weights + std::size_t{x} * TAPS;
     const float* column = sums + std::size_t{horizontal.taps[x].first} * 3;
     __m128 sum = _mm_setzero_ps();
@@ -513,6 +611,7 @@ GrayImage resize_triangle_gray709(const RgbImage& source, std::uint32_t width, s
 TriangleResize::TriangleResize(std::uint32_t source_width, std::uint32_t source_height, std::uint32_t width,
                                std::uint32_t height)
     : plan_(std::make_unique<const Plan>(triangle_plan(source_width, source_height, width, height))),
+      source_width_(source_width),
       width_(width),
       height_(height) {}
 
@@ -520,6 +619,12 @@ TriangleResize::~TriangleResize() = default;
 
 void TriangleResize::rows(const RgbImage& source, std::uint32_t first, std::uint32_t count, std::uint8_t* rows) const {
   resize_image(*plan_, source.pixels.data(), source.width, rows, width_, height_, 3, first, count);
+}
+
+void TriangleResize::rows_from_ring(const std::uint8_t* ring, std::uint32_t slots, std::uint32_t first,
+                                    std::uint32_t count, std::uint8_t* rows) const {
+  RingRows source{ring, std::size_t{source_width_} * 3, slots};
+  resize_rows(source, plan_->vertical, plan_->horizontal, source_width_, rows, width_, height_, 3, first, count);
 }
 
 std::uint32_t TriangleResize::source_rows_for(std::uint32_t rows) const {
@@ -530,6 +635,52 @@ std::uint32_t TriangleResize::source_rows_for(std::uint32_t rows) const {
   }
   return needed;
 }
+
+std::uint32_t TriangleResize::source_rows_for_row(std::uint32_t row) const {
+  const Taps& taps = plan_->vertical.taps[std::min(row, height_ - 1)];
+  return taps.first + taps.count;
+}
+
+std::uint32_t TriangleResize::first_source_row(std::uint32_t row) const {
+  return row < height_ ? plan_->vertical.taps[row].first : plan_->vertical.taps.back().first;
+}
+
+std::uint32_t TriangleResize::widest_taps() const { return widest(plan_->vertical); }
+
+struct GrayReduction::State {
+  State(const RgbImage& source, std::uint32_t width, std::uint32_t height)
+      : plan(triangle_plan(source.width, source.height, width, height)),
+        rows(source, widest(plan.vertical)),
+        pass(plan.horizontal, 1),
+        sums(std::size_t{source.width} + pass.slack(), 0.0f),
+        result(width, height) {}
+  Plan plan;
+  GrayRows rows;
+  HorizontalPass pass;
+  std::vector<float> sums;
+  GrayImage result;
+  std::uint32_t next = 0;  // the first output row not made yet
+};
+
+GrayReduction::GrayReduction(const RgbImage& source, std::uint32_t width, std::uint32_t height)
+    : state_(std::make_unique<State>(source, width, height)) {}
+
+GrayReduction::~GrayReduction() = default;
+
+void GrayReduction::advance(std::uint32_t ready) {
+  State& s = *state_;
+  const std::uint32_t width = s.result.width;
+  for (; s.next < s.result.height; ++s.next) {
+    const Taps& vt = s.plan.vertical.taps[s.next];
+    if (vt.first + vt.count > ready) return;
+    vertical_pass(s.rows, vt, s.plan.vertical.weights.data() + vt.offset, s.sums.size() - s.pass.slack(), s.sums.data());
+    s.pass.run(s.sums.data(), width, s.result.row(s.next));
+  }
+}
+
+bool GrayReduction::done() const { return state_->next == state_->result.height; }
+
+GrayImage GrayReduction::take() { return std::move(state_->result); }
 
 RgbImage resize_lanczos3(const RgbImage& source, std::uint32_t width, std::uint32_t height) {
   RgbImage result(width, height);

@@ -15,6 +15,7 @@
 #include <jpeglib.h>
 
 #include "photo_load_fixtures.h"
+#include "tavimoro/face.h"
 #include "tavimoro/resize.h"
 
 namespace tavimoro {
@@ -285,6 +286,22 @@ TEST(LoadPhoto, TruncatedFilesAreUnreadable) {
     cut.resize(cut.size() * 3 / 4);
     cut.insert(cut.end(), {0xFF, 0xD9});
     EXPECT_FALSE(load_photo(cut)) << (progressive ? "progressive" : "baseline");
+  }
+  // A photo past the cap cut halfway, upright and on its side: the resize that waits for its rows
+  // (on the decoder's thread or on others) is let go, and nothing of it comes back.
+  RgbImage large(6700, 6000);
+  for (std::uint32_t y = 0; y < large.height; ++y)
+    for (std::uint32_t x = 0; x < large.width; ++x) large.row(y)[std::size_t{x} * 3 + x % 3] = static_cast<std::uint8_t>(x ^ y);
+  const Bytes large_jpeg = jpeg(large, JpegKind::Rgb, 75);
+  Workers one(1), three(3);
+  for (const int orientation : {1, 6}) {
+    Bytes cut = with_exif(large_jpeg, {orientation, std::nullopt, std::nullopt});
+    cut.resize(cut.size() / 2);
+    for (Workers* workers : {&one, &three}) {
+      const auto result = load_photo(cut, *workers);
+      ASSERT_FALSE(result) << "capped, orientation " << orientation << ", " << workers->size() << " threads";
+      EXPECT_TRUE(std::holds_alternative<LoadError::Unreadable>(result.error().kind));
+    }
   }
   // A cut BMP whose compression field is not one of the known ones: stb_image reads it as
   // uncompressed, with zeros past the end of the data.
@@ -594,16 +611,18 @@ RgbImage oriented(const RgbImage& stored, int orientation) {
 // A JPEG is decoded straight into its upright image, and a capped one resized while it is still being
 // decoded; whatever the orientation and the threads, the bytes are those of the stored pixels turned
 // upright, or for a capped photo resized and turned in the order the loader has always used: a
-// quarter turn after the resize, a mirroring before it.
+// quarter turn after the resize, a mirroring before it. The face search's grey image, where the load
+// makes it on the way, is the reduction of that upright image.
 TEST(LoadPhoto, JpegsComeOutAsTheirStoredPixelsTurnedAndResized) {
   const struct {
     std::uint32_t width, height;
     std::vector<int> orientations;
   } cases[] = {
       {301, 237, {1, 2, 3, 4, 5, 6, 7, 8}},
+      {1500, 1100, {1, 6}},        // reduced for the face search
       {6700, 6000, {1, 3, 6, 7}},  // 40.2 MP, just above the cap
   };
-  Workers one(1), four(4);
+  Workers one(1), two(2), three(3);
   for (const auto& c : cases) {
     RgbImage photo(c.width, c.height);
     std::uint32_t seed = c.width;
@@ -620,9 +639,9 @@ TEST(LoadPhoto, JpegsComeOutAsTheirStoredPixelsTurnedAndResized) {
     for (const int orientation : c.orientations) {
       const std::string what = std::to_string(c.width) + "x" + std::to_string(c.height) + " o" + std::to_string(orientation);
       const Bytes bytes = with_exif(plain, {orientation, std::nullopt, std::nullopt});
-      const auto loaded = load_photo(bytes, one);
-      ASSERT_TRUE(loaded) << what << ": " << error_text(loaded);
-      const std::uint32_t fw = loaded->image.width, fh = loaded->image.height;
+      const auto sized = load_photo(bytes, one);
+      ASSERT_TRUE(sized) << what << ": " << error_text(sized);
+      const std::uint32_t fw = sized->image.width, fh = sized->image.height;
       const bool swapped = orientation >= 5;
       RgbImage expected;
       if (fw == (swapped ? c.height : c.width) && fh == (swapped ? c.width : c.height))
@@ -631,10 +650,20 @@ TEST(LoadPhoto, JpegsComeOutAsTheirStoredPixelsTurnedAndResized) {
         expected = oriented(resize_triangle(stored, fh, fw), orientation);
       else
         expected = resize_triangle(oriented(stored, orientation), fw, fh);
-      EXPECT_EQ(loaded->image.pixels, expected.pixels) << what << " on one thread";
-      const auto on_four = load_photo(bytes, four);
-      ASSERT_TRUE(on_four) << what << ": " << error_text(on_four);
-      EXPECT_EQ(on_four->image.pixels, expected.pixels) << what << " on four threads";
+      const DetectionPlan plan = plan_detection(fw, fh);
+      const GrayImage expected_gray = resize_triangle_gray709(expected, plan.width, plan.height);
+      // Upright photos that the face search reduces get their grey image from the load.
+      const bool with_gray = orientation == 1 && plan.factor < 1.0f;
+      for (Workers* workers : {&one, &two, &three}) {
+        const std::string on = what + " on " + std::to_string(workers->size()) + " threads";
+        const auto result = load_photo(bytes, *workers);
+        ASSERT_TRUE(result) << on << ": " << error_text(result);
+        EXPECT_EQ(result->image.pixels, expected.pixels) << on;
+        EXPECT_EQ(result->face_gray.pixels.empty(), !with_gray) << on;
+        if (with_gray) {
+          EXPECT_EQ(result->face_gray.pixels, expected_gray.pixels) << on;
+        }
+      }
     }
   }
 }

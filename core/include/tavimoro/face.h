@@ -54,7 +54,12 @@ std::vector<FaceBox> find_faces(const RgbImage& image, Workers& workers);
 // box's centre line; without a face at 18 % and 63 % of the height on the photo's centre line.
 FaceResult marks_for_faces(std::span<const FaceBox> faces, std::uint32_t width, std::uint32_t height);
 
+// The same with the grey image the detector searches already made (LoadedPhoto::face_gray): used
+// when its size is the plan's for the image, made from the image otherwise (so an empty one is fine).
+std::vector<FaceBox> find_faces(const RgbImage& image, Workers& workers, const GrayImage& reduced);
+
 FaceResult first_marks(const RgbImage& image);
 FaceResult first_marks(const RgbImage& image, Workers& workers);
+FaceResult first_marks(const RgbImage& image, Workers& workers, const GrayImage& reduced);
 
 }  // namespace tavimoro

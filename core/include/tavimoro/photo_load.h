@@ -29,6 +29,10 @@ struct PhotoSize {
 struct LoadedPhoto {
   RgbImage image;                           // upright, both sides at least MIN_PHOTO_SIDE
   std::optional<std::string> capture_date;  // YYYY-MM-DD from the EXIF block, when usable
+  // The face search's grey reduction of `image` (as plan_detection plans it), when the load could
+  // make it from the rows as they went by, which spares the search a pass over the image; empty
+  // otherwise. find_faces takes it.
+  GrayImage face_gray;
 };
 
 struct LoadError {

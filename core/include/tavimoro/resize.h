@@ -41,11 +41,22 @@ class TriangleResize {
   // Target rows [first, first + count) of the resize of `source` (of the source size) into `rows`,
   // as resize_triangle_rows makes them.
   void rows(const RgbImage& source, std::uint32_t first, std::uint32_t count, std::uint8_t* rows) const;
+  // The same from source rows held in a ring of `slots` rows, row y in slot y % slots, each
+  // source-width * 3 bytes; the ring must hold every row the target rows read.
+  void rows_from_ring(const std::uint8_t* ring, std::uint32_t slots, std::uint32_t first, std::uint32_t count,
+                      std::uint8_t* rows) const;
   // How many source rows, from the top, the target rows [0, rows) read.
   std::uint32_t source_rows_for(std::uint32_t rows) const;
+  // One past the last source row target row `row` reads.
+  std::uint32_t source_rows_for_row(std::uint32_t row) const;
+  // The first source row target row `row` reads; it never falls as the row rises.
+  std::uint32_t first_source_row(std::uint32_t row) const;
+  // The most source rows one target row reads.
+  std::uint32_t widest_taps() const;
 
  private:
   std::unique_ptr<const Plan> plan_;
+  std::uint32_t source_width_;
   std::uint32_t width_;
   std::uint32_t height_;
 };
@@ -54,6 +65,28 @@ class TriangleResize {
 // row is turned grey once, when the vertical pass first needs it.
 GrayImage resize_triangle_gray709(const RgbImage& source, std::uint32_t width, std::uint32_t height);
 GrayImage resize_triangle_gray709(const RgbImage& source, std::uint32_t width, std::uint32_t height, Workers& workers);
+
+// resize_triangle_gray709 of an image whose rows arrive from the top, made as they arrive: each call
+// makes the output rows that the source rows [0, ready) allow, so the reduction keeps pace with
+// whatever fills the image and ends soon after it. Byte for byte the same as the whole reduction.
+// One thread at a time; `source` must outlive it.
+class GrayReduction {
+ public:
+  GrayReduction(const RgbImage& source, std::uint32_t width, std::uint32_t height);
+  ~GrayReduction();
+  GrayReduction(const GrayReduction&) = delete;
+  GrayReduction& operator=(const GrayReduction&) = delete;
+
+  void advance(std::uint32_t ready);
+  // Every output row is made.
+  bool done() const;
+  // The reduced image, once done.
+  GrayImage take();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // The same separable scheme with a Lanczos kernel of radius 3, for the print sheet's rare photo of
 // the wrong size.

@@ -67,7 +67,9 @@ std::vector<FaceBox> find_faces(const RgbImage& image) {
   return find_faces(image, workers);
 }
 
-std::vector<FaceBox> find_faces(const RgbImage& image, Workers& workers) {
+std::vector<FaceBox> find_faces(const RgbImage& image, Workers& workers) { return find_faces(image, workers, GrayImage()); }
+
+std::vector<FaceBox> find_faces(const RgbImage& image, Workers& workers, const GrayImage& reduced) {
   // The embedded model is checked when it is built in, so this only fails on a broken build.
   if (image.width < 2 || image.height < 2) return {};
   if (image.pixels.size() != std::size_t{image.width} * image.height * 3) return {};
@@ -80,9 +82,12 @@ std::vector<FaceBox> find_faces(const RgbImage& image, Workers& workers) {
   detector->set_window_step(WINDOW_STEP, WINDOW_STEP);
 
   // A reduced photo never has a full-size grey copy: the reduction turns each row grey as it goes.
-  const GrayImage gray = plan.factor < 1.0f ? resize_triangle_gray709(image, plan.width, plan.height, workers)
-                                            : to_gray709(image);
-  const std::vector<face::Detection> detections = detector->detect(gray, workers);
+  const bool ready = reduced.width == plan.width && reduced.height == plan.height &&
+                     reduced.pixels.size() == std::size_t{plan.width} * plan.height;
+  GrayImage made;
+  if (!ready)
+    made = plan.factor < 1.0f ? resize_triangle_gray709(image, plan.width, plan.height, workers) : to_gray709(image);
+  const std::vector<face::Detection> detections = detector->detect(ready ? reduced : made, workers);
   return faces_in_photo(detections, plan.factor);
 }
 
@@ -109,8 +114,10 @@ FaceResult first_marks(const RgbImage& image) {
   return first_marks(image, workers);
 }
 
-FaceResult first_marks(const RgbImage& image, Workers& workers) {
-  const std::vector<FaceBox> faces = find_faces(image, workers);
+FaceResult first_marks(const RgbImage& image, Workers& workers) { return first_marks(image, workers, GrayImage()); }
+
+FaceResult first_marks(const RgbImage& image, Workers& workers, const GrayImage& reduced) {
+  const std::vector<FaceBox> faces = find_faces(image, workers, reduced);
   return marks_for_faces(faces, image.width, image.height);
 }
 

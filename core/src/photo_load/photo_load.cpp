@@ -2,6 +2,8 @@
 #include "tavimoro/numeric.h"
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <condition_variable>
 #include <cstdlib>
 #include <cmath>
@@ -19,6 +21,7 @@
 #include "photo_load/exif.h"
 #include "photo_load/pixels.h"
 #include <webp/decode.h>
+#include "tavimoro/face.h"
 #include "tavimoro/resize.h"
 
 namespace tavimoro {
@@ -188,17 +191,13 @@ class UprightSink final : public decode::RowSink {
   std::vector<std::uint8_t> strip_;
 };
 
-// Decoded rows into the stored image, telling those who wait how far the decoding has come.
-class ProgressSink final : public decode::RowSink {
+// How far the decoding has come, for those who wait on other threads.
+class Progress {
  public:
-  explicit ProgressSink(RgbImage& stored) : stored_(stored) {}
-
-  std::uint8_t* row(std::uint32_t y) override { return stored_.row(y); }
-
-  void rows_done(std::uint32_t first, std::uint32_t count) override {
+  void report(std::uint32_t rows) {
     {
       std::lock_guard lock(mutex_);
-      rows_ = first + count;
+      rows_ = rows;
     }
     changed_.notify_all();
   }
@@ -219,13 +218,55 @@ class ProgressSink final : public decode::RowSink {
     return rows_ >= rows;
   }
 
+  // Waits until more than `seen` rows are decoded or the decoding has ended; the rows decoded then.
+  std::uint32_t wait_beyond(std::uint32_t seen, bool& finished) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return rows_ > seen || finished_; });
+    finished = finished_;
+    return rows_;
+  }
+
  private:
-  RgbImage& stored_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::uint32_t rows_ = 0;
   bool finished_ = false;
 };
+
+// Lets those who wait on a Progress go when the decoding ends, however it ends.
+struct FinishOnExit {
+  Progress& progress;
+  ~FinishOnExit() { progress.finish(); }
+};
+
+// Rows into an upright image that is reduced for the face search as they arrive: on the decoding
+// thread itself, or by a follower on another thread that waits for the progress reported.
+class FollowedSink final : public decode::RowSink {
+ public:
+  FollowedSink(UprightSink& upright, GrayReduction* inline_gray, Progress* progress)
+      : upright_(upright), gray_(inline_gray), progress_(progress) {}
+
+  std::uint8_t* row(std::uint32_t y) override { return upright_.row(y); }
+
+  void rows_done(std::uint32_t first, std::uint32_t count) override {
+    upright_.rows_done(first, count);
+    if (gray_ != nullptr) gray_->advance(first + count);
+    if (progress_ != nullptr) progress_->report(first + count);
+  }
+
+ private:
+  UprightSink& upright_;
+  GrayReduction* gray_;
+  Progress* progress_;
+};
+
+// The face search's reduction of an upright image whose rows will arrive from the top; none when
+// the image is small enough to be searched as it is.
+std::unique_ptr<GrayReduction> face_reduction(const RgbImage& image) {
+  const DetectionPlan plan = plan_detection(image.width, image.height);
+  if (!(plan.factor < 1.0f)) return nullptr;
+  return std::make_unique<GrayReduction>(image, plan.width, plan.height);
+}
 
 // The box of s = sqrt(40 / megapixels) on each side, then the largest size of the photo's own
 // aspect ratio that fits in it.
@@ -248,14 +289,218 @@ using Result = std::expected<LoadedPhoto, LoadError>;
 // Built in place: moving a LoadError into the result trips a false warning of GCC 12.
 Result unreadable(std::string message) { return Result(std::unexpect, LoadError::Unreadable{std::move(message)}); }
 
-// Output rows per band of a capped photo's resize: bands start as soon as the rows they read are
-// decoded, so the resize keeps pace with the decoder and little of it is left when the decoder ends.
-constexpr std::uint32_t CAP_BAND_ROWS = 128;
+// A capped photo is decoded into a ring of stored rows and resized as they arrive: the output rows
+// the ring's rows allow are made and the rows behind them overwritten, so the whole stored image
+// never exists. On one thread the decoder's own thread makes them after each batch of rows; on
+// more, bands of output rows wait on the other threads for the rows they read while the decoder
+// waits for the lowest unfinished band before it overwrites rows that band still reads.
+// Output rows per band, and the quarter-turned rows placed at once: long runs in each upright row.
+constexpr std::uint32_t CAP_BAND_ROWS = 64;
+// Rows the decoder hands out in one batch, and some room to spare.
+constexpr std::uint32_t RING_SLACK = 32;
+
+// Where the rows of the resize in stored order go: straight into the upright image, or for a quarter
+// turn through a strip of rows placed once it is full.
+struct CapTarget {
+  const TriangleResize& resize;
+  RgbImage& image;
+  int orientation;
+  std::uint32_t resized_width;
+  std::uint32_t resized_height;
+
+  // Output rows [first, end) of the resize, read from the ring.
+  void make(const std::vector<std::uint8_t>& ring, std::uint32_t slots, std::uint32_t first, std::uint32_t end,
+            std::vector<std::uint8_t>& strip) const {
+    if (orientation == 1) {
+      resize.rows_from_ring(ring.data(), slots, first, end - first, image.row(first));
+      return;
+    }
+    strip.resize(std::size_t{end - first} * resized_width * 3);
+    resize.rows_from_ring(ring.data(), slots, first, end - first, strip.data());
+    place_rows(strip.data(), first, end - first, resized_width, resized_height, orientation, image);
+  }
+};
+
+// The one-thread form: output rows are made in bands as soon as their rows are in the ring.
+class StreamingCapSink final : public decode::RowSink {
+ public:
+  StreamingCapSink(const CapTarget& target, std::uint32_t stored_width, GrayReduction* gray)
+      : target_(target),
+        slots_(target.resize.widest_taps() + RING_SLACK),
+        stride_(std::size_t{stored_width} * 3),
+        ring_(std::size_t{slots_} * stride_),
+        gray_(gray) {}
+
+  std::uint8_t* row(std::uint32_t y) override { return ring_.data() + std::size_t{y % slots_} * stride_; }
+
+  void rows_done(std::uint32_t first, std::uint32_t count) override {
+    const std::uint32_t decoded = first + count;
+    const std::uint32_t height = target_.resized_height;
+    while (next_ < height) {
+      // The band ends at the first row the ring cannot make yet, or after CAP_BAND_ROWS rows.
+      std::uint32_t end = next_;
+      while (end < height && end - next_ < CAP_BAND_ROWS && target_.resize.source_rows_for_row(end) <= decoded) ++end;
+      if (end == next_) break;
+      target_.make(ring_, slots_, next_, end, strip_);
+      next_ = end;
+      if (gray_ != nullptr) gray_->advance(next_);
+    }
+  }
+
+ private:
+  const CapTarget& target_;
+  std::uint32_t slots_;
+  std::size_t stride_;
+  std::vector<std::uint8_t> ring_;
+  std::vector<std::uint8_t> strip_;
+  GrayReduction* gray_;
+  std::uint32_t next_ = 0;
+};
+
+// The form on several threads: the decoder's rows go into the ring as far as the lowest band still
+// open lets them; bands are taken in order by every thread once its rows are decoded. The decoder
+// takes one too while it waits for room, so that on few threads it never sits idle.
+class BandedCapFlow final : public decode::RowSink {
+ public:
+  BandedCapFlow(const CapTarget& target, std::uint32_t stored_width, std::uint32_t bands, unsigned threads,
+                GrayReduction* gray)
+      : target_(target), bands_(bands), stride_(std::size_t{stored_width} * 3), done_(bands, false), gray_(gray),
+        strips_(threads) {
+    std::uint32_t span = 0;
+    for (std::uint32_t band = 0; band < bands; ++band) {
+      const auto [first, end] = rows_of(band);
+      span = std::max(span, target.resize.source_rows_for_row(end - 1) - target.resize.first_source_row(first));
+    }
+    // Every thread may hold a band while the decoder fills the rows of the next.
+    slots_ = (threads + 1) * span + RING_SLACK;
+    ring_.resize(std::size_t{slots_} * stride_);
+  }
+
+  // The decoder's side. Row y takes the slot of row y - slots, which the lowest open band and those
+  // after it no longer read once y is below its first row plus the ring's length.
+  std::uint8_t* row(std::uint32_t y) override {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      if (stopped_) {
+        // A band failed: the rest of the decode goes nowhere, and no band reads it.
+        spare_.resize(stride_ * RING_SLACK);
+        return spare_.data() + std::size_t{y % RING_SLACK} * stride_;
+      }
+      if (lowest_open_ == bands_ || y < low_water() + slots_) return ring_.data() + std::size_t{y % slots_} * stride_;
+      if (next_band_ < bands_ && needed_by(next_band_) <= decoded_) {
+        const std::uint32_t band = next_band_++;
+        lock.unlock();
+        make_band(band, decoder_slot_);
+        lock.lock();
+        continue;
+      }
+      changed_.wait(lock);
+    }
+  }
+
+  void rows_done(std::uint32_t first, std::uint32_t count) override {
+    {
+      std::lock_guard lock(mutex_);
+      decoded_ = first + count;
+    }
+    changed_.notify_all();
+  }
+
+  // The decoding has ended, well or not.
+  void finish() {
+    {
+      std::lock_guard lock(mutex_);
+      finished_ = true;
+    }
+    changed_.notify_all();
+  }
+
+  void set_decoder_slot(unsigned slot) { decoder_slot_ = slot; }
+
+  // A thread's side: takes the bands in order until none is left or the decoding ended without the
+  // rows of the next one.
+  void run_bands(unsigned slot) {
+    for (;;) {
+      std::uint32_t band = 0;
+      {
+        std::unique_lock lock(mutex_);
+        if (next_band_ == bands_ || stopped_) return;
+        band = next_band_++;
+        const std::uint32_t needed = needed_by(band);
+        changed_.wait(lock, [&] { return decoded_ >= needed || finished_ || stopped_; });
+        if (decoded_ < needed || stopped_) return;
+      }
+      make_band(band, slot);
+    }
+  }
+
+ private:
+  std::pair<std::uint32_t, std::uint32_t> rows_of(std::uint32_t band) const {
+    const std::uint32_t height = target_.resized_height;
+    return {static_cast<std::uint32_t>(std::uint64_t{height} * band / bands_),
+            static_cast<std::uint32_t>(std::uint64_t{height} * (band + 1) / bands_)};
+  }
+
+  std::uint32_t needed_by(std::uint32_t band) const { return target_.resize.source_rows_for_row(rows_of(band).second - 1); }
+
+  std::uint32_t low_water() const { return target_.resize.first_source_row(rows_of(lowest_open_).first); }
+
+  // Makes a band whose rows are decoded and records it; one thread at a time then takes the grey
+  // rows that the bands done from the top allow (the rest is left to the end).
+  void make_band(std::uint32_t band, unsigned slot) {
+    const auto [first, end] = rows_of(band);
+    try {
+      target_.make(ring_, slots_, first, end, strips_[slot]);
+    } catch (...) {
+      {
+        std::lock_guard lock(mutex_);
+        stopped_ = true;
+      }
+      changed_.notify_all();
+      throw;
+    }
+    {
+      std::lock_guard lock(mutex_);
+      done_[band] = true;
+      while (lowest_open_ < bands_ && done_[lowest_open_]) ++lowest_open_;
+      prefix_.store(lowest_open_ == bands_ ? target_.resized_height : rows_of(lowest_open_).first);
+    }
+    changed_.notify_all();
+    if (gray_ == nullptr) return;
+    if (std::unique_lock turn(gray_turn_, std::try_to_lock); turn) gray_->advance(prefix_.load());
+  }
+
+  const CapTarget& target_;
+  std::uint32_t bands_;
+  std::size_t stride_;
+  std::uint32_t slots_ = 0;
+  std::vector<std::uint8_t> ring_;
+  std::vector<std::uint8_t> spare_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<bool> done_;
+  std::uint32_t next_band_ = 0;
+  std::uint32_t lowest_open_ = 0;
+  std::uint32_t decoded_ = 0;
+  bool finished_ = false;
+  bool stopped_ = false;
+  unsigned decoder_slot_ = 0;
+  GrayReduction* gray_;
+  std::mutex gray_turn_;
+  std::atomic<std::uint32_t> prefix_{0};
+  std::vector<std::vector<std::uint8_t>> strips_;
+};
+
+Result loaded(RgbImage image, ExifFields& exif, std::unique_ptr<GrayReduction> gray) {
+  LoadedPhoto photo{std::move(image), std::move(exif.capture_date), {}};
+  if (gray != nullptr && gray->done()) photo.face_gray = gray->take();
+  return photo;
+}
 
 // A JPEG whose orientation and cap are known before its rows are decoded. An uncapped photo is
-// decoded straight into its upright image. A capped one is decoded into the stored image while
-// bands of the resize, each turned upright as it is made, wait for their rows on the other threads:
-// the same resize of the stored image followed by the same turn as ever, only started earlier.
+// decoded straight into its upright image; a capped one through a ring of rows into the resize (the
+// same resize of the stored image followed by the same turn as ever, only made as the rows arrive).
+// Upright, the face search's reduction is made beside it as the upright rows are done.
 Result load_jpeg(decode::JpegReader& reader, ExifFields exif, Workers* given) {
   const std::uint32_t stored_width = reader.width(), stored_height = reader.height();
   const int orientation = std::max(exif.orientation, 1);
@@ -266,10 +511,32 @@ Result load_jpeg(decode::JpegReader& reader, ExifFields exif, Workers* given) {
 
   if (final_width == width && final_height == height) {
     RgbImage image = new_photo_image(width, height);
-    UprightSink sink(image, stored_width, stored_height, orientation);
-    if (auto failed = reader.read(sink)) return unreadable(std::move(*failed));
-    if (std::min(width, height) < MIN_PHOTO_SIDE) return Result(std::unexpect, LoadError::TooSmall{width, height});
-    return LoadedPhoto{std::move(image), std::move(exif.capture_date)};
+    UprightSink upright(image, stored_width, stored_height, orientation);
+    const bool too_small = std::min(width, height) < MIN_PHOTO_SIDE;
+    std::unique_ptr<GrayReduction> gray = orientation == 1 && !too_small ? face_reduction(image) : nullptr;
+    if (gray == nullptr || given == nullptr || given->size() == 1) {
+      FollowedSink sink(upright, gray.get(), nullptr);
+      if (auto failed = reader.read(sink)) return unreadable(std::move(*failed));
+      if (too_small) return Result(std::unexpect, LoadError::TooSmall{width, height});
+      return loaded(std::move(image), exif, std::move(gray));
+    }
+    Progress progress;
+    FollowedSink sink(upright, nullptr, &progress);
+    std::optional<std::string> failed;
+    given->run(2, [&](std::size_t index, unsigned) {
+      if (index == 0) {
+        const FinishOnExit finish{progress};
+        failed = reader.read(sink);
+        return;
+      }
+      bool finished = false;
+      for (std::uint32_t rows = 0; !finished;) {
+        rows = progress.wait_beyond(rows, finished);
+        gray->advance(rows);
+      }
+    });
+    if (failed) return unreadable(std::move(*failed));
+    return loaded(std::move(image), exif, std::move(gray));
   }
 
   std::optional<Workers> own;
@@ -281,41 +548,38 @@ Result load_jpeg(decode::JpegReader& reader, ExifFields exif, Workers* given) {
     UprightSink sink(stored, stored_width, stored_height, orientation);
     if (auto failed = reader.read(sink)) return unreadable(std::move(*failed));
     resize_triangle_into(stored, image, workers);
-    return LoadedPhoto{std::move(image), std::move(exif.capture_date)};
+    return LoadedPhoto{std::move(image), std::move(exif.capture_date), {}};
   }
 
   // The resize in stored order, to the final size with its sides swapped back.
   const std::uint32_t resized_width = swapped ? final_height : final_width;
   const std::uint32_t resized_height = swapped ? final_width : final_height;
-  RgbImage stored = new_photo_image(stored_width, stored_height);
   const TriangleResize resize(stored_width, stored_height, resized_width, resized_height);
-  ProgressSink sink(stored);
+  const CapTarget target{resize, image, orientation, resized_width, resized_height};
+  std::unique_ptr<GrayReduction> gray = orientation == 1 ? face_reduction(image) : nullptr;
+  if (workers.size() == 1) {
+    StreamingCapSink sink(target, stored_width, gray.get());
+    if (auto failed = reader.read(sink)) return unreadable(std::move(*failed));
+    return loaded(std::move(image), exif, std::move(gray));
+  }
+
+  const std::uint32_t bands = std::max<std::uint32_t>(1, resized_height / CAP_BAND_ROWS);
+  BandedCapFlow flow(target, stored_width, bands, workers.size(), gray.get());
   std::optional<std::string> failed;
-  const std::uint32_t bands = std::clamp<std::uint32_t>(resized_height / CAP_BAND_ROWS, 1, 256);
-  workers.run(std::size_t{bands} + 1, [&](std::size_t index, unsigned) {
+  workers.run(workers.size(), [&](std::size_t index, unsigned slot) {
     if (index == 0) {
-      // Whatever happens, the bands waiting for rows are let go.
       struct Finish {
-        ProgressSink& sink;
-        ~Finish() { sink.finish(); }
-      } finish{sink};
-      failed = reader.read(sink);
-      return;
+        BandedCapFlow& flow;
+        ~Finish() { flow.finish(); }
+      } finish{flow};
+      flow.set_decoder_slot(slot);
+      failed = reader.read(flow);
     }
-    const auto band = static_cast<std::uint32_t>(index - 1);
-    const auto first = static_cast<std::uint32_t>(std::uint64_t{resized_height} * band / bands);
-    const auto end = static_cast<std::uint32_t>(std::uint64_t{resized_height} * (band + 1) / bands);
-    if (!sink.wait_for(resize.source_rows_for(end))) return;
-    if (orientation == 1) {
-      resize.rows(stored, first, end - first, image.row(first));
-      return;
-    }
-    std::vector<std::uint8_t> rows(std::size_t{end - first} * resized_width * 3);
-    resize.rows(stored, first, end - first, rows.data());
-    place_rows(rows.data(), first, end - first, resized_width, resized_height, orientation, image);
+    flow.run_bands(slot);
   });
   if (failed) return unreadable(std::move(*failed));
-  return LoadedPhoto{std::move(image), std::move(exif.capture_date)};
+  if (gray != nullptr) gray->advance(resized_height);
+  return loaded(std::move(image), exif, std::move(gray));
 }
 
 Result load(std::span<const std::uint8_t> bytes, Workers* given) {
@@ -354,7 +618,7 @@ Result load(std::span<const std::uint8_t> bytes, Workers* given) {
       // Decoders that packed wider samples into their own buffer leave spare room behind.
       if (image.pixels.capacity() != image.pixels.size()) image.pixels.shrink_to_fit();
     }
-    return LoadedPhoto{std::move(image), std::move(exif.capture_date)};
+    return LoadedPhoto{std::move(image), std::move(exif.capture_date), {}};
   }
   std::optional<Workers> own;
   Workers& workers = given ? *given : own.emplace();
@@ -366,7 +630,7 @@ Result load(std::span<const std::uint8_t> bytes, Workers* given) {
     flip_in_place(stored, orientation);
     image = resize_triangle(stored, final_width, final_height, workers);
   }
-  return LoadedPhoto{std::move(image), std::move(exif.capture_date)};
+  return LoadedPhoto{std::move(image), std::move(exif.capture_date), {}};
 }
 
 std::uint32_t be32(std::span<const std::uint8_t> bytes, std::size_t at) {
