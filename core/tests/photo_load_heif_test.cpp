@@ -205,6 +205,7 @@ TEST_F(HeifLoad, RefusesBrokenFilesAsUnreadable) {
   no_image.items.clear();
   no_image.primary = 1;
   const Bytes ftyp_only = heif->ftyp;
+  const Bytes wide = heif_enc(jpeg(quadrants(5000, 200, COLOURS), JpegKind::Rgb, 50), {"-q", "20"});
 
   const struct {
     const char* name;
@@ -216,9 +217,15 @@ TEST_F(HeifLoad, RefusesBrokenFilesAsUnreadable) {
       {"ftyp alone", ftyp_only, nullptr},
       {"no image in the file", no_image.write(), nullptr},
       {"coded data is noise", garbage.write(), nullptr},
-      // Bombs: their 10.8 GB would be allocated before the coded data was looked at.
-      {"ispe claims 60000 x 60000", with_claimed_size(good, 60000, 60000), "needs more than 1 GiB"},
-      {"grid claims 60000 x 60000", as_grid(good, 1, 1, 60000, 60000), "needs more than 1 GiB"},
+      // Bombs: their 2.7 GB would be allocated before the coded data was looked at.
+      {"ispe claims 30000 x 30000", with_claimed_size(good, 30000, 30000), "needs more than 1 GiB"},
+      {"grid claims 30000 x 30000", as_grid(good, 1, 1, 30000, 30000), "needs more than 1 GiB"},
+      {"ispe claims 60000 x 60000", with_claimed_size(good, 60000, 60000), "exceeds the maximum image size"},
+      // Sizes that only show while decoding: a grid that puts together more than its 'ispe' says,
+      // coded data larger than its 'ispe'.
+      {"grid of 30000 x 30000 under a small ispe", with_claimed_size(as_grid(good, 1, 1, 30000, 30000), W, H),
+       "exceeds the maximum image size"},
+      {"coded 5000 x 200 under an ispe of 240 x 200", with_claimed_size(wide, W, H), "exceeds the maximum image size"},
   };
   for (const auto& c : cases) {
     ASSERT_FALSE(c.file.empty()) << c.name;

@@ -10,9 +10,14 @@
 namespace tavimoro::decode {
 namespace {
 
-// libheif refuses any side longer than this before it reads the coded data. The area is bounded by
-// the allocation limit below; this only keeps absurd sides away from libheif's own arithmetic.
-constexpr int MAX_SIDE = 1 << 20;
+// libheif's side limit applies to every size it meets: the items' 'ispe' boxes when it reads the
+// file, and while decoding the size a grid puts together and the size the coded data gives (its
+// parameter sets), which may both differ from 'ispe'. It is libheif's own default while reading.
+constexpr int MAX_SIDE = 32768;
+// For decoding it comes down to what the primary image claims, with room for the tiles of a small
+// grid, which may reach past the image: the coded data cannot then make more of a photo than the
+// allocation limit let through.
+constexpr std::uint32_t MIN_DECODE_SIDE_LIMIT = 4096;
 
 struct ContextFree {
   void operator()(heif_context* ctx) const { heif_context_free(ctx); }
@@ -110,6 +115,10 @@ Decoded decode_heif(std::span<const std::uint8_t> bytes) {
   const std::uint64_t working = planes > ALLOC_LIMIT ? planes : planes * 2 + interleaved;
   if (exceeds_alloc_limit(rgb_bytes(width, height), working)) return std::unexpected(too_large("HEIF"));
 
+  const std::uint32_t claimed_side = std::max({width, height, MIN_DECODE_SIDE_LIMIT});
+  heif_context_set_maximum_image_size_limit(primary->context.get(),
+                                            static_cast<int>(std::min<std::uint32_t>(claimed_side + 1, MAX_SIDE)));
+
   const std::unique_ptr<heif_decoding_options, OptionsFree> options(heif_decoding_options_alloc());
   if (!options) return std::unexpected(std::string("HEIF: out of memory"));
   // Rotation and mirroring ('irot', 'imir') and cropping are applied by libheif; broken coded data
@@ -162,3 +171,17 @@ Decoded decode_heif(std::span<const std::uint8_t> bytes) {
 }
 
 }  // namespace tavimoro::decode
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TAVIMORO_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(TAVIMORO_ADDRESS_SANITIZER)
+// libheif 1.15 does not free the codec's decoder when decoding fails (some tens of kilobytes per
+// broken file); sanitizer builds would report it on every broken HEIF. Its stacks often end inside
+// the codec, whose frames cannot be unwound further.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libheif.so\nleak:libde265.so\nleak:libdav1d.so\nleak:libaom.so\n";
+}
+#endif
