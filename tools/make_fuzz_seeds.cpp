@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "photo_load_fixtures.h"
+#include "photo_load_heif_fixtures.h"
 
 namespace tavimoro {
 namespace {
@@ -103,6 +104,33 @@ bool write_seeds(const std::filesystem::path& folder) {
   write("32-bit-top-down.bmp", bmp(tiny, 32, true));
   write("8-bit.bmp", bmp(tiny, 8));
   write("heic-header.heic", {0, 0, 0, 0x18, 'f', 't', 'y', 'p', 'h', 'e', 'i', 'c', 0, 0, 0, 0, 'm', 'i', 'f', '1'});
+
+  // HEIF needs heif-enc and exiftool; without them the other seeds are still written.
+  if (const auto missing = heif_tools_missing()) {
+    std::fprintf(stderr, "make_fuzz_seeds: no HEIF seeds: %s\n", missing->c_str());
+    return ok;
+  }
+  const Bytes tiny_png = png_rgb(tiny);
+  const auto heif_seed = [&](const std::string& name, const Bytes& bytes) {
+    if (bytes.empty()) {
+      std::fprintf(stderr, "make_fuzz_seeds: could not make %s\n", name.c_str());
+      ok = false;
+      return;
+    }
+    write(name, bytes);
+  };
+  heif_seed("rgb.heic", heif_enc(tiny_png));
+  heif_seed("rgb.avif", heif_enc(tiny_png, {"-A"}));
+  heif_seed("grey-10-bit.heic", heif_enc(png({w, h, 0, 16, false, {}}, samples16(1))));
+  heif_seed("rgb-10-bit.avif", heif_enc(png({w, h, 2, 16, false, {}}, samples16(3)), {"-A", "-p", "chroma=422"}));
+  heif_seed("alpha-thumbnail.heic", heif_enc(png({w, h, 6, 8, false, {}}, rgba), {"-t", "8"}));
+  heif_seed("odd-size.heic", heif_enc(png_rgb(quadrants(w + 1, h + 1, colours))));
+  heif_seed("grid.heic", as_grid(heif_enc_many({tiny_png, tiny_png}), 1, 2, 2 * w, h));
+  heif_seed("grid.avif", as_grid(heif_enc_many({tiny_png, tiny_png}, {"-A"}), 2, 1, w, 2 * h));
+  heif_seed("turned-mirrored-exif.heic",
+            exiftool_write(with_transform(heif_enc(png_rgb(flat), {"-q", "10"}), 1, 1),
+                           {"-Orientation#=3", "-DateTimeOriginal=2024:03:15 10:20:30"}));
+  heif_seed("exif.avif", heif_enc(with_exif(jpeg(flat, JpegKind::Rgb, 50), tags), {"-A", "-q", "10"}));
   return ok;
 }
 

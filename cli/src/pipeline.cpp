@@ -105,8 +105,9 @@ PhotoReport process(const Options& options, std::string_view photo, const PhotoP
     if (!bytes) {
       const ReadError& error = bytes.error();
       // As in the desktop app: a file that cannot be opened is told in the system's words.
-      const std::string_view message =
-          error.kind == ReadError::Kind::Unopenable ? std::string_view(error.os_text) : tr(lang, TextKey::NotAPhoto);
+      std::string_view message = tr(lang, TextKey::NotAPhoto);
+      if (error.kind == ReadError::Kind::Unopenable) message = error.os_text;
+      if (error.kind == ReadError::Kind::TooLarge) message = tr(lang, TextKey::PhotoTooLarge);
       return failed(photo, message, error.log);
     }
     // The header tells the size before anything is decoded; the photo waits for room for it.

@@ -43,6 +43,7 @@ std::vector<json> json_lines(const std::string& out) {
 
 const std::string NOT_A_PHOTO(tr(Lang::En, TextKey::NotAPhoto));
 const std::string TOO_SMALL(tr(Lang::En, TextKey::PhotoTooSmall));
+const std::string TOO_LARGE(tr(Lang::En, TextKey::PhotoTooLarge));
 
 // A head-and-shoulders picture on an off-white wall, with a little noise so it compresses like a photo.
 RgbImage portrait(std::uint32_t width, std::uint32_t height) {
@@ -306,7 +307,7 @@ TEST_F(CliRun, PhotosThatCannotBeOpenedDoNotStopTheOthers) {
     std::string log_start;
   };
   for (const Failure& f : {Failure{1, NOT_A_PHOTO, "not a readable photo: "}, Failure{2, TOO_SMALL, "photo too small (150x150)"},
-                           Failure{3, NOT_A_PHOTO, "file larger than 83886080 bytes"},
+                           Failure{3, TOO_LARGE, "file larger than 83886080 bytes"},
                            Failure{4, "No such file or directory", "cannot open: "}}) {
     const auto& report = reports[f.index];
     EXPECT_EQ(report.size(), 4u) << report;

@@ -98,7 +98,7 @@ Bytes grey_jpeg(std::uint32_t width, std::uint32_t height, std::uint8_t left = 1
 
 TEST(LoadPhoto, RefusesWhatIsNotAPhoto) {
   const std::string text = "This is a text file named holiday.jpg\n";
-  // The start of an HEIC file: box size, "ftyp", the major brand and a compatible brand.
+  // The start of an HEIC file, cut off inside its first box after the file type.
   const Bytes heic = {0, 0, 0, 0x18, 'f', 't', 'y', 'p', 'h', 'e', 'i', 'c', 0, 0, 0, 0,
                       'm', 'i', 'f', '1', 'h', 'e', 'i', 'c', 0, 0, 0, 0x10, 'm', 'e', 't', 'a'};
   const Bytes wave = {'R', 'I', 'F', 'F', 36, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
@@ -119,7 +119,7 @@ TEST(LoadPhoto, RefusesWhatIsNotAPhoto) {
     EXPECT_TRUE(result.error().text().starts_with("not a readable photo: ")) << c.name << ": " << error_text(result);
     EXPECT_GT(result.error().text().size(), std::string("not a readable photo: ").size()) << c.name;
   }
-  EXPECT_EQ(load_photo(heic).error().text(), "not a readable photo: HEIF images are not supported");
+  EXPECT_TRUE(load_photo(heic).error().text().starts_with("not a readable photo: HEIF: ")) << error_text(load_photo(heic));
 }
 
 struct FormatCase {

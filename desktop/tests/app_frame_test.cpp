@@ -188,7 +188,7 @@ TEST_F(Frame, ShortcutsOpenTheDialogAlwaysAndSaveOnlyWithAPhoto) {
   const auto& dialog = headless.platform.dialogs[0];
   EXPECT_EQ(dialog.filter.name, "Photos");
   EXPECT_EQ(dialog.filter.extensions,
-            (std::vector<std::string>{"jpg", "jpeg", "png", "heic", "webp", "bmp", "tif", "tiff", "gif"}));
+            (std::vector<std::string>{"jpg", "jpeg", "png", "heic", "heif", "avif", "webp", "bmp", "tif", "tiff", "gif"}));
   EXPECT_FALSE(dialog.start_dir.has_value());
   EXPECT_TRUE(state.pending.has_value());
   EXPECT_EQ(state.settings.last_dir, headless.scratch());

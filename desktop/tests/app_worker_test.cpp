@@ -65,7 +65,7 @@ TEST_F(Worker, ReadsAFileOfExactlyEightyMebibytesAndRefusesOneByteMoreUnread) {
   std::filesystem::copy_file(at_limit, over);
   std::filesystem::resize_file(over, MAX_PHOTO_FILE_BYTES + 1);
 
-  EXPECT_EQ(failure(run(over)), tr(Lang::En, TextKey::NotAPhoto));
+  EXPECT_EQ(failure(run(over)), tr(Lang::En, TextKey::PhotoTooLarge));
   EXPECT_EQ(log_text(), "") << "refused before reading, nothing logged";
   const PhotoMessage read = run(at_limit);
   EXPECT_TRUE(std::holds_alternative<PhotoReady>(read.result)) << failure(read);

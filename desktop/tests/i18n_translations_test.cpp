@@ -143,6 +143,7 @@ const Quoted QUOTED[] = {
      "The photo is too small for a sharp print. Please use the camera's full size photo."},
     {TextKey::SaveFailed, Lang::En, "Couldn't save the file. Try another folder."},
     {TextKey::NotAPhoto, Lang::En, "That file isn't a photo Tavimoro can open. Try a JPEG or PNG."},
+    {TextKey::PhotoTooLarge, Lang::En, "This photo is too large to open (over 80 MB). Try a smaller copy."},
 };
 
 TEST(Translations, QuotedRowsAreExact) {

@@ -49,9 +49,10 @@ struct LoadError {
   std::string text() const;
 };
 
-// The format comes from the leading bytes alone: JPEG, PNG, GIF, WebP, TIFF and BMP decode; every
-// other format, HEIF among them, is Unreadable. Animations and multi-page files give their first
-// image. EXIF trouble never fails a load: it only leaves the photo unrotated or undated.
+// The format comes from the leading bytes alone: JPEG, PNG, GIF, WebP, TIFF, BMP and HEIF (HEIC,
+// AVIF) decode; every other format is Unreadable. Animations and multi-page files give their first
+// image, HEIF its primary image. EXIF trouble never fails a load: it only leaves the photo unrotated
+// or undated. HEIF is turned by its own rotation and mirroring, never by an EXIF Orientation.
 // A photo above the cap is resized on default_worker_count() threads of its own, or on the given ones;
 // the image is the same byte for byte either way.
 std::expected<LoadedPhoto, LoadError> load_photo(std::span<const std::uint8_t> bytes);

@@ -36,30 +36,50 @@ std::optional<std::string> capture_date_from(std::string_view date_time) {
   return date;
 }
 
+namespace {
+
+ExifFields fields_of(const Exiv2::ExifData& exif) {
+  ExifFields fields;
+  const auto orientation = exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
+  if (orientation != exif.end() && orientation->count() > 0) {
+    const long value = orientation->toLong(0);
+    if (value >= 1 && value <= 8) fields.orientation = static_cast<int>(value);
+  }
+  // A DateTimeOriginal that is there but unusable does not fall back to DateTime.
+  auto date_time = exif.findKey(Exiv2::ExifKey("Exif.Photo.DateTimeOriginal"));
+  if (date_time == exif.end()) date_time = exif.findKey(Exiv2::ExifKey("Exif.Image.DateTime"));
+  if (date_time != exif.end()) fields.capture_date = capture_date_from(date_time->toString());
+  return fields;
+}
+
+}  // namespace
+
 ExifFields read_exif(std::span<const std::uint8_t> bytes) {
   prepare_exiv2();
-  ExifFields fields;
   try {
     // The buffer is borrowed, not copied.
     auto image = Exiv2::ImageFactory::open(bytes.data(), static_cast<long>(bytes.size()));
-    if (image.get() == nullptr) return fields;
+    if (image.get() == nullptr) return {};
     image->readMetadata();
-    const Exiv2::ExifData& exif = image->exifData();
-    const auto orientation = exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
-    if (orientation != exif.end() && orientation->count() > 0) {
-      const long value = orientation->toLong(0);
-      if (value >= 1 && value <= 8) fields.orientation = static_cast<int>(value);
-    }
-    // A DateTimeOriginal that is there but unusable does not fall back to DateTime.
-    auto date_time = exif.findKey(Exiv2::ExifKey("Exif.Photo.DateTimeOriginal"));
-    if (date_time == exif.end()) date_time = exif.findKey(Exiv2::ExifKey("Exif.Image.DateTime"));
-    if (date_time != exif.end()) fields.capture_date = capture_date_from(date_time->toString());
+    return fields_of(image->exifData());
   } catch (const std::exception&) {
     return {};
   } catch (...) {
     return {};
   }
-  return fields;
+}
+
+ExifFields read_exif_block(std::span<const std::uint8_t> tiff) {
+  prepare_exiv2();
+  try {
+    Exiv2::ExifData exif;
+    Exiv2::ExifParser::decode(exif, tiff.data(), static_cast<std::uint32_t>(tiff.size()));
+    return fields_of(exif);
+  } catch (const std::exception&) {
+    return {};
+  } catch (...) {
+    return {};
+  }
 }
 
 }  // namespace tavimoro

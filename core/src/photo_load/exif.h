@@ -16,6 +16,8 @@ struct ExifFields {
 // Finds the EXIF block of a TIFF, JPEG, PNG, HEIF or WebP file. Any trouble (no block, a damaged
 // one, a library exception) only leaves the fields empty.
 ExifFields read_exif(std::span<const std::uint8_t> bytes);
+// The same from an EXIF block alone, starting at its TIFF header, as a container's decoder hands it over.
+ExifFields read_exif_block(std::span<const std::uint8_t> tiff);
 
 // "YYYY:MM:DD HH:MM:SS" (at least 19 characters, every field digits) becomes "YYYY-MM-DD".
 std::optional<std::string> capture_date_from(std::string_view date_time);

@@ -56,7 +56,7 @@ decode::Decoded decode(Format format, std::span<const std::uint8_t> bytes) {
     case Format::Webp: return decode::decode_webp(bytes);
     case Format::Tiff: return decode::decode_tiff(bytes);
     case Format::Bmp: return decode::decode_bmp(bytes);
-    case Format::Heif: return std::unexpected(std::string("HEIF images are not supported"));
+    case Format::Heif: return decode::decode_heif(bytes);
     case Format::Unknown: break;
   }
   return std::unexpected(std::string("the image format is not recognised"));
@@ -593,9 +593,14 @@ Result load(std::span<const std::uint8_t> bytes, Workers* given) {
   if (!decoded) return unreadable(std::move(decoded.error()));
 
   ExifFields exif;
-  if (format == Format::Jpeg || format == Format::Png || format == Format::Webp || format == Format::Tiff)
+  if (format == Format::Heif)
+    exif = read_exif_block(decoded->exif);
+  else if (format == Format::Jpeg || format == Format::Png || format == Format::Webp || format == Format::Tiff)
     exif = read_exif(bytes);
-  const int orientation = format == Format::Tiff ? decoded->orientation : std::max(exif.orientation, 1);
+  // HEIF's own rotation and mirroring are applied by its decoder; the EXIF Orientation it may also
+  // carry describes the same turn and must not be applied a second time.
+  int orientation = std::max(exif.orientation, 1);
+  if (format == Format::Tiff || format == Format::Heif) orientation = decoded->orientation;
 
   RgbImage stored = std::move(decoded->image);
   const bool swapped = swaps_sides(orientation);
@@ -670,7 +675,7 @@ std::optional<PhotoSize> peek_photo_size(std::span<const std::uint8_t> bytes) {
       if (width <= 0) return std::nullopt;
       return PhotoSize{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(std::llabs(std::int64_t{height}))};
     }
-    case Format::Heif:
+    case Format::Heif: return decode::heif_size(bytes);
     case Format::Unknown: break;
   }
   return std::nullopt;

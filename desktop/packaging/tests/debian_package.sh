@@ -31,7 +31,7 @@ echo "package: $(basename "$deb"), $(stat -c %s "$deb") bytes"
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for library in libc6 libstdc++6 libsdl2 libgtk-3-0 libjpeg62-turbo; do
+for library in libc6 libstdc++6 libsdl2 libgtk-3-0 libjpeg62-turbo libheif1 libheif-plugin-libde265 libheif-plugin-dav1d; do
   [[ $depends == *"$library"* ]] || fail "Depends lacks $library: dpkg-shlibdeps did not run or missed it"
 done
 

@@ -40,9 +40,10 @@ PhotoMessage failed(std::string text) { return PhotoMessage{PhotoFailed{std::mov
 
 PhotoMessage open_and_decode(const std::filesystem::path& path, Lang lang, std::string stem) {
   const std::string not_a_photo(tr(lang, TextKey::NotAPhoto));
+  const std::string too_large(tr(lang, TextKey::PhotoTooLarge));
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return failed(system_text(errno));
-  if (info.st_size > 0 && static_cast<std::uintmax_t>(info.st_size) > MAX_PHOTO_FILE_BYTES) return failed(not_a_photo);
+  if (info.st_size > 0 && static_cast<std::uintmax_t>(info.st_size) > MAX_PHOTO_FILE_BYTES) return failed(too_large);
 
   // A folder, a pipe or a device is no photo, and reading a pipe could wait forever. The check is
   // made again on the opened file, which cannot be swapped underneath.
@@ -56,7 +57,7 @@ PhotoMessage open_and_decode(const std::filesystem::path& path, Lang lang, std::
     log_warn("read failed: " + system_text(errno));
     return failed(not_a_photo);
   }
-  if (static_cast<std::uintmax_t>(info.st_size) > MAX_PHOTO_FILE_BYTES) return failed(not_a_photo);
+  if (static_cast<std::uintmax_t>(info.st_size) > MAX_PHOTO_FILE_BYTES) return failed(too_large);
 
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));
   std::size_t filled = 0;
@@ -75,7 +76,7 @@ PhotoMessage open_and_decode(const std::filesystem::path& path, Lang lang, std::
     if (got == 0) break;
     filled += static_cast<std::size_t>(got);
   }
-  if (filled > MAX_PHOTO_FILE_BYTES) return failed(not_a_photo);
+  if (filled > MAX_PHOTO_FILE_BYTES) return failed(too_large);
   bytes.resize(filled);
 
   auto loaded = load_photo(bytes);

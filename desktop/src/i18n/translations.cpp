@@ -304,6 +304,12 @@ constexpr std::array<Row, TEXT_KEY_COUNT> TABLE{{
       "Cette photo est trop petite. Utilisez la photo originale de l'appareil.",
       "Essa foto é pequena demais. Use a foto original da câmera.",
       "Dieses Foto ist zu klein. Das Originalfoto der Kamera verwenden."}},
+    {TextKey::PhotoTooLarge,
+     {"This photo is too large to open (over 80 MB). Try a smaller copy.",
+      "Esta foto es demasiado grande para abrirla (más de 80 MB). Prueba con una copia más pequeña.",
+      "Cette photo est trop volumineuse pour être ouverte (plus de 80 Mo). Essayez une copie plus petite.",
+      "Esta foto é grande demais para abrir (mais de 80 MB). Tente uma cópia menor.",
+      "Dieses Foto ist zu groß zum Öffnen (über 80 MB). Eine kleinere Kopie versuchen."}},
     {TextKey::CrashApology,
      {"Oops, Tavimoro hit a snag and needs to close. Nothing was sent anywhere. Details are in this log file:",
       "Uy, Tavimoro tuvo un problema y debe cerrarse. No se envió nada. Detalles en este archivo:",
@@ -336,7 +342,7 @@ constexpr bool rows_in_key_order() {
   return true;
 }
 static_assert(rows_in_key_order(), "every row must sit at the index of its key");
-static_assert(TABLE.size() == 72);
+static_assert(TABLE.size() == 73);
 // The messages are consecutive rows in the order of the kinds, so a kind finds its row by a fixed offset.
 constexpr bool finding_messages_in_kind_order() {
   for (std::size_t kind = 0; kind < FINDING_KIND_COUNT; ++kind) {

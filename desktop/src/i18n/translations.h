@@ -86,6 +86,7 @@ enum class TextKey : std::uint8_t {
   SaveFailed,
   NotAPhoto,
   PhotoTooSmall,
+  PhotoTooLarge,
   CrashApology,
   AboutText,
 };

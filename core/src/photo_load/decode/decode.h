@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tavimoro/image.h"
 #include "tavimoro/photo_load.h"
@@ -20,6 +21,9 @@ struct StoredImage {
   RgbImage image;
   // The file's own Orientation tag where the format has one outside EXIF (TIFF); 1 otherwise.
   int orientation = 1;
+  // The EXIF block from its TIFF header on, where the decoder's library finds it more surely than
+  // the EXIF reader (HEIF); empty otherwise.
+  std::vector<std::uint8_t> exif;
 };
 
 using Decoded = std::expected<StoredImage, std::string>;
@@ -65,6 +69,9 @@ Decoded decode_gif(std::span<const std::uint8_t> bytes);
 Decoded decode_webp(std::span<const std::uint8_t> bytes);
 Decoded decode_tiff(std::span<const std::uint8_t> bytes);
 Decoded decode_bmp(std::span<const std::uint8_t> bytes);
+// HEIC and AVIF: the primary image, turned and mirrored as the file says ('irot', 'imir'), a grid
+// put together; alpha, depth and thumbnail images are left out.
+Decoded decode_heif(std::span<const std::uint8_t> bytes);
 
 // The stored size from the header alone, for the formats whose header needs their library to read;
 // for a JPEG also what its decoder holds, as its size limit counts it: the rows in the decoder's own
@@ -75,6 +82,8 @@ struct JpegHeader {
 };
 std::optional<JpegHeader> jpeg_header(std::span<const std::uint8_t> bytes);
 std::optional<PhotoSize> tiff_size(std::span<const std::uint8_t> bytes);
+// HEIF's size is already turned upright.
+std::optional<PhotoSize> heif_size(std::span<const std::uint8_t> bytes);
 
 // Every decoder works out what it will allocate from the header and refuses more than the limit.
 // Under a fuzzer's sanitizers one valid image of the full size takes minutes, so fuzzing builds
