@@ -263,7 +263,8 @@ TEST_F(CliRun, ExplicitHandlesAreKeptInsideThePhotoAndApart) {
     std::vector<std::string> args{"--json", photo};
     args.insert(args.end(), c.handles.begin(), c.handles.end());
     const RunResult run = cli(args);
-    ASSERT_EQ(run.status, 0) << run.err;
+    // Each crop runs out of the drawing (a Problem finding): written, but with exit status 4.
+    ASSERT_EQ(run.status, 4) << run.err;
     const auto report = json::parse(run.out);
     const auto& marks = report["marks"];
     EXPECT_EQ(marks, (json{{"top", {c.marks[0], c.marks[1]}}, {"chin", {c.marks[2], c.marks[3]}}}));
@@ -338,9 +339,14 @@ TEST_F(CliRun, AnOutputThatCannotBeWrittenExitsThreeAndLeavesNoPartialFile) {
   limited.file_size_limit = 16 * 1024;
   const RunResult full = cli({"--online", (dir / "a.jpg").string(), photo}, limited);
   EXPECT_EQ(full.status, 3) << full.out << full.err;
-  EXPECT_NE(full.out.find("could not write " + (dir / "a.jpg").string() + ": File too large"), std::string::npos)
-      << full.out;
-  EXPECT_TRUE(full.out.ends_with("  not done: " + std::string(tr(Lang::En, TextKey::SaveFailed)) + "\n")) << full.out;
+  // The failure is told on standard error, so that a report sent to a file does not hide it.
+  EXPECT_NE(full.err.find(photo + ": could not write " + (dir / "a.jpg").string() + ": File too large\n"),
+            std::string::npos)
+      << full.err;
+  EXPECT_TRUE(full.err.ends_with(photo + ": not done: " + std::string(tr(Lang::En, TextKey::SaveFailed)) + "\n"))
+      << full.err;
+  EXPECT_EQ(full.out.find("could not write"), std::string::npos) << full.out;
+  EXPECT_NE(full.out.find(photo + ": 600 × 800\n"), std::string::npos) << full.out;
   EXPECT_EQ(read_bytes(dir / "a.jpg"), old);
   EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"a.jpg", "p.jpg"}));
 }
@@ -422,7 +428,8 @@ TEST_F(CliRun, ReadsThePhotoFromStandardInput) {
   from_stdin.stdin_file = generated("p.jpg");
   std::filesystem::create_directory(dir / "out");
   const RunResult run = cli({"--json", "--out-dir", (dir / "out").string(), "--make", "online", "-"}, from_stdin);
-  ASSERT_EQ(run.status, 0) << run.err;
+  // Written, but no face was found and the handles are guesses.
+  ASSERT_EQ(run.status, 4) << run.err;
   const auto report = json::parse(run.out);
   EXPECT_EQ(report["file"], "-");
   EXPECT_EQ(report["width"], 600);
