@@ -21,7 +21,7 @@ PACKAGES=(
   clang-19 libclang-rt-19-dev
   xvfb xauth libgl1-mesa-dri libglx-mesa0 xfonts-base x11-utils xdotool python3
   poppler-utils qpdf libjpeg-turbo-progs imagemagick bc libheif-examples libimage-exiftool-perl
-  desktop-file-utils appstream dpkg-dev lintian man-db libglib2.0-bin g++-mingw-w64-x86-64-posix
+  desktop-file-utils appstream dpkg-dev lintian man-db libglib2.0-bin g++-mingw-w64-x86-64-posix debootstrap
 )
 
 install_packages() {

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include "i18n/translations.h"
+#include "report.h"
 #include "tavimoro/file_names.h"
 
 namespace tavimoro::cli {
@@ -15,18 +17,16 @@ using Error = std::unexpected<UsageError>;
 
 Error usage(std::string message) { return Error(UsageError{std::move(message)}); }
 
+// A usage error in the language of the messages, its {} filled in.
+Error usage(Lang lang, TextKey key, std::initializer_list<std::string_view> values = {}) {
+  return usage(fill_in(tr(lang, key), values));
+}
+
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::string lower(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = ascii_lower(c);
-  return out;
-}
-
-std::string quoted(std::string_view text) {
-  std::string out(1, '\'');
-  out += text;
-  out += '\'';
   return out;
 }
 
@@ -109,7 +109,7 @@ std::optional<OutputKind> sheet_kind_of(const std::filesystem::path& file) {
   return std::nullopt;
 }
 
-std::expected<std::vector<OutputKind>, UsageError> parse_make(std::string_view list) {
+std::expected<std::vector<OutputKind>, UsageError> parse_make(std::string_view list, Lang lang) {
   std::vector<OutputKind> kinds;
   while (true) {
     const auto comma = list.find(',');
@@ -122,7 +122,7 @@ std::expected<std::vector<OutputKind>, UsageError> parse_make(std::string_view l
     } else if (item == "jpeg") {
       kind = OutputKind::SheetJpeg;
     } else {
-      return usage("--make: unknown output " + quoted(item) + "; choose from online, pdf, jpeg");
+      return usage(lang, TextKey::CliUnknownOutput, {item});
     }
     if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) kinds.push_back(kind);
     if (comma == std::string_view::npos) break;
@@ -137,6 +137,20 @@ constexpr std::string_view VALUED[] = {"--spec",  "--top",   "--chin",  "--onlin
                                        "--handles", "--max-memory"};
 
 }  // namespace
+
+Lang message_lang(std::span<const std::string_view> args, Lang fallback) {
+  Lang lang = fallback;
+  for (std::size_t i = 0; i < args.size() && args[i] != "--"; ++i) {
+    std::optional<std::string_view> value;
+    if (args[i] == "--lang" && i + 1 < args.size()) {
+      value = args[++i];
+    } else if (args[i].starts_with("--lang=")) {
+      value = args[i].substr(7);
+    }
+    if (value) lang = parse_lang(*value).value_or(lang);
+  }
+  return lang;
+}
 
 std::optional<std::uint64_t> parse_memory_size(std::string_view text) {
   std::uint64_t value = 0;
@@ -168,6 +182,8 @@ std::optional<std::uint64_t> parse_memory_size(std::string_view text) {
 std::string paper_option_name(PaperSize paper) { return lower(sheet_paper_name(paper)); }
 
 std::expected<Options, UsageError> parse_args(std::span<const std::string_view> args, const Defaults& defaults) {
+  // The errors speak the language asked for, wherever on the command line it is asked for.
+  const Lang lang = message_lang(args, defaults.lang);
   Options options;
   options.lang = defaults.lang;
   options.today = defaults.today;
@@ -213,7 +229,7 @@ std::expected<Options, UsageError> parse_args(std::span<const std::string_view> 
       inline_value = arg.substr(equals + 1);
     }
     if (std::find(std::begin(VALUED), std::end(VALUED), name) == std::end(VALUED)) {
-      return usage("unknown option " + quoted(name));
+      return usage(lang, TextKey::CliUnknownOption, {name});
     }
     std::string_view value;
     if (inline_value) {
@@ -221,7 +237,7 @@ std::expected<Options, UsageError> parse_args(std::span<const std::string_view> 
     } else if (i + 1 < args.size()) {
       value = args[++i];
     } else {
-      return usage(std::string(name) + " needs a value");
+      return usage(lang, TextKey::CliNeedsValue, {name});
     }
 
     if (name == "--spec") {
@@ -231,47 +247,47 @@ std::expected<Options, UsageError> parse_args(std::span<const std::string_view> 
         if (spec.id == lower(value)) options.spec = &spec;
       }
       if (options.spec == nullptr) {
-        return usage("unknown spec " + quoted(value) + "; valid ids: " + valid_spec_ids());
+        return usage(lang, TextKey::CliUnknownSpec, {value, valid_spec_ids()});
       }
     } else if (name == "--top" || name == "--chin") {
       const auto point = parse_point(value);
-      if (!point) return usage(std::string(name) + " wants X,Y in pixels, not " + quoted(value));
+      if (!point) return usage(lang, TextKey::CliWantsPoint, {name, value});
       (name == "--top" ? top : chin) = point;
     } else if (name == "--online") {
-      if (value.empty()) return usage("--online needs a file name");
+      if (value.empty()) return usage(lang, TextKey::CliNeedsValue, {name});
       options.online_file = std::filesystem::path(value);
     } else if (name == "--sheet") {
       const std::filesystem::path file(value);
       // Standard output has no extension to tell the format by: it gets the PDF.
       const auto kind = value == STDOUT_FILE ? std::optional(OutputKind::SheetPdf) : sheet_kind_of(file);
-      if (!kind) return usage("--sheet: the file name must end in .pdf, .jpg or .jpeg, not " + quoted(value));
+      if (!kind) return usage(lang, TextKey::CliSheetName, {value});
       options.sheet_file = file;
       options.sheet_kind = *kind;
     } else if (name == "--paper") {
       const Paper* found = find_paper(value);
-      if (found == nullptr) return usage("unknown paper " + quoted(value) + "; choose from " + valid_paper_names());
+      if (found == nullptr) return usage(lang, TextKey::CliUnknownPaper, {value, valid_paper_names()});
       paper = found->size;
     } else if (name == "--copies") {
       const auto copies = parse_count(value);
-      if (!copies || *copies == 0) return usage("--copies wants a whole number of at least 1, not " + quoted(value));
+      if (!copies || *copies == 0) return usage(lang, TextKey::CliWantsCount, {name, value});
       options.copies = *copies;
     } else if (name == "--lang") {
-      const auto lang = parse_lang(value);
-      if (!lang) return usage("unknown language " + quoted(value) + "; choose from " + lang_codes(", "));
-      options.lang = *lang;
+      const auto chosen = parse_lang(value);
+      if (!chosen) return usage(lang, TextKey::CliUnknownLanguage, {value, lang_codes(", ")});
+      options.lang = *chosen;
     } else if (name == "--today") {
-      if (!valid_date(value)) return usage("--today wants a date YYYY-MM-DD, not " + quoted(value));
+      if (!valid_date(value)) return usage(lang, TextKey::CliWantsDate, {value});
       options.today = std::string(value);
     } else if (name == "--out-dir") {
-      if (value.empty()) return usage("--out-dir needs a folder");
+      if (value.empty()) return usage(lang, TextKey::CliNeedsValue, {name});
       options.out_dir = std::filesystem::path(value);
     } else if (name == "--make") {
-      auto kinds = parse_make(value);
+      auto kinds = parse_make(value, lang);
       if (!kinds) return std::unexpected(kinds.error());
       make = std::move(*kinds);
     } else if (name == "--max-memory") {
       const auto bytes = parse_memory_size(value);
-      if (!bytes || *bytes == 0) return usage("--max-memory wants a size such as 2G or 512M, not " + quoted(value));
+      if (!bytes || *bytes == 0) return usage(lang, TextKey::CliWantsSize, {value});
       options.max_memory = *bytes;
     } else if (name == "--handles") {
       if (value == handle_rule_name(HandleRule::Refined)) {
@@ -279,12 +295,12 @@ std::expected<Options, UsageError> parse_args(std::span<const std::string_view> 
       } else if (value == handle_rule_name(HandleRule::Box)) {
         options.handles = HandleRule::Box;
       } else {
-        return usage("--handles: unknown rule " + quoted(value) + "; choose from refined, box");
+        return usage(lang, TextKey::CliUnknownRule, {value});
       }
     } else if (name == "--jobs") {
       const auto jobs = parse_count(value);
       if (!jobs || *jobs == 0 || *jobs > std::numeric_limits<unsigned>::max()) {
-        return usage("--jobs wants a whole number of at least 1, not " + quoted(value));
+        return usage(lang, TextKey::CliWantsCount, {name, value});
       }
       options.jobs = static_cast<unsigned>(*jobs);
     }
@@ -294,28 +310,28 @@ std::expected<Options, UsageError> parse_args(std::span<const std::string_view> 
 
   if (options.spec == nullptr) options.spec = &default_spec();
   options.paper = paper.value_or(default_paper(*options.spec));
-  if (top.has_value() != chin.has_value()) return usage("--top and --chin go together: give both or neither");
+  if (top.has_value() != chin.has_value()) return usage(lang, TextKey::CliTopAndChin);
   if (top) options.marks = HeadMarks{*top, *chin};
 
   if (options.out_dir) {
     if (options.online_file || options.sheet_file) {
-      return usage("--online and --sheet cannot be combined with --out-dir");
+      return usage(lang, TextKey::CliNotWithOutDir);
     }
     options.make = make.value_or(std::vector{OutputKind::Online, OutputKind::SheetPdf});
   } else if (make) {
-    return usage("--make only works with --out-dir");
+    return usage(lang, TextKey::CliMakeNeedsOutDir);
   }
 
-  if (options.photos.empty()) return usage("no photo given");
+  if (options.photos.empty()) return usage(lang, TextKey::CliNoPhoto);
   if (std::count(options.photos.begin(), options.photos.end(), STDIN_PHOTO) > 1) {
-    return usage("standard input ('-') can be read only once");
+    return usage(lang, TextKey::CliStdinOnce);
   }
   // Several photos into one named file would keep only whichever finished last.
   if (options.photos.size() > 1 && (options.online_file || options.sheet_file)) {
-    return usage("--online and --sheet name one file; for several photos use --out-dir");
+    return usage(lang, TextKey::CliOneFileOnePhoto);
   }
   if (options.online_file && options.sheet_file && *options.online_file == *options.sheet_file) {
-    return usage("--online and --sheet name the same file");
+    return usage(lang, TextKey::CliSameFile);
   }
   return options;
 }
@@ -338,8 +354,9 @@ Turns portrait photos into passport, visa or ID photos. PHOTO '-' reads standard
   --copies N           copies on the sheet (default 99: as many as fit)
   --lang CODE          )" + lang_codes(" | ") + R"(, for messages and the sheet caption
   --today YYYY-MM-DD   date for the age check (default: today, UTC)
-  --out-dir DIR        write each photo's outputs into DIR under their usual names; a later
-                       photo whose names are taken gets them numbered (-2, -3, ...)
+  --out-dir DIR        write each photo's outputs into DIR under their usual names, making DIR
+                       first when it is missing (as mkdir -p); a later photo whose names are
+                       taken gets them numbered (-2, -3, ...)
   --make LIST          with --out-dir: online, pdf, jpeg, comma-separated (default online,pdf)
   --jobs N             threads for all the work, photos side by side (default: number of cores)
   --max-memory SIZE    decoded photos held at once, such as 2G or 512M (default: a quarter of
@@ -350,7 +367,16 @@ Turns portrait photos into passport, visa or ID photos. PHOTO '-' reads standard
   -h, --help           print this help
   --version            print the version
 
-Exit status: 0 all done, 1 a photo could not be opened, 2 usage error, 3 an output could not be written.
+An output that would replace one of the photos is refused before any work, as is a JPEG or PDF
+for standard output when that is a terminal. Errors go to standard error.
+
+Exit status:
+  0  all done
+  1  a photo could not be opened
+  2  usage error: nothing was read or written
+  3  an output could not be written (this wins over 1 and 4)
+  4  all written, but a photo needs a look: a finding says Problem, or no face
+     was found and no handles were given (1 wins over this)
 )";
 }
 

@@ -65,6 +65,10 @@ std::expected<Options, UsageError> parse_args(std::span<const std::string_view> 
 
 std::string help_text();
 
+// The language of the messages: the last valid --lang of args, else fallback. Usage errors are worded in
+// it even when they come before the --lang that chooses it.
+Lang message_lang(std::span<const std::string_view> args, Lang fallback);
+
 // "2G", "512M", "1500K" or plain bytes; K, M, G and T count in powers of 1024, an "iB" or "B" after
 // them may follow, and case does not matter.
 std::optional<std::uint64_t> parse_memory_size(std::string_view text);

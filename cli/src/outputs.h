@@ -1,5 +1,6 @@
 #pragma once
 // Which files a photo's run writes, and where.
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -29,6 +30,16 @@ struct PhotoPlan {
 // whose names would clash with an earlier photo's, in argument order, put "-2", "-3"... after the
 // name the desktop app proposes; one plan per photo of options.photos.
 std::vector<PhotoPlan> plan_outputs(const Options& options);
+
+// An output that is one of the command's photos (the same file, or the same path where it does not
+// exist yet, as an earlier photo's output would make it): writing it would replace a photo, perhaps
+// before it is read.
+struct OutputOverInput {
+  std::size_t writer;  // the photo whose output it is
+  std::string output;
+  std::size_t photo;   // the photo it would replace
+};
+std::optional<OutputOverInput> output_over_input(const Options& options, const std::vector<PhotoPlan>& plans);
 
 // A file that two photos of the command would still both write, worded for the usage error.
 std::optional<std::string> output_clash(const Options& options, const std::vector<PhotoPlan>& plans);

@@ -59,10 +59,17 @@ std::expected<std::vector<std::uint8_t>, ReadError> read_limited(int fd, std::ui
 std::expected<std::vector<std::uint8_t>, ReadError> read_photo(std::string_view photo, std::uint64_t limit) {
   if (photo == STDIN_PHOTO) return read_limited(STDIN_FILENO, limit);
   const std::string path(photo);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // A FIFO without a writer would block open() for ever; opened without blocking it reads as empty, and
+  // a writer that is there is then read in the usual blocking way.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     const int code = errno;
     return std::unexpected(ReadError{ReadError::Kind::Unopenable, "cannot open: " + os_error(code), os_error(code)});
+  }
+  if (const int flags = ::fcntl(fd, F_GETFL); flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int code = errno;
+    ::close(fd);
+    return std::unexpected(read_failed(code));
   }
   auto bytes = read_limited(fd, limit);
   ::close(fd);

@@ -136,6 +136,7 @@ PhotoReport process(const Options& options, std::string_view photo, const PhotoP
   report.capture_date = loaded->capture_date;
   report.faces = face.face_count;
   report.marks = marks;
+  report.given_marks = options.marks;
   report.auto_marks = found.marks;
   report.auto_top_rule = found.top;
   report.auto_chin_rule = found.chin;
@@ -154,7 +155,8 @@ PhotoReport process(const Options& options, std::string_view photo, const PhotoP
     report.outputs.push_back(write_output(options, image, marks, *finished, planned, workers));
     const OutputReport& output = report.outputs.back();
     if (output.error && report.error.empty()) {
-      report.error = std::string(tr(lang, TextKey::SaveFailed));
+      // Another folder is no help when it is standard output that failed, a closed pipe most often.
+      report.error = std::string(tr(lang, planned.path == STDOUT_FILE ? TextKey::CliStdoutFailed : TextKey::SaveFailed));
       report.log = "could not write " + output.path + ": " + *output.error;
     }
   }
@@ -185,12 +187,22 @@ void RunStatus::add(const PhotoReport& report) {
   for (const OutputReport& output : report.outputs) {
     if (output.error) write_failed_ = true;
   }
+  if (report.opened && needs_attention(report)) attention_ = true;
 }
 
 int RunStatus::code() const {
   if (write_failed_) return 3;
   if (open_failed_) return 1;
+  if (attention_) return 4;
   return 0;
+}
+
+bool needs_attention(const PhotoReport& report) {
+  if (report.faces == 0 && !report.given_marks) return true;
+  for (const FindingReport& finding : report.findings) {
+    if (finding.severity == severity_name(Severity::Problem)) return true;
+  }
+  return false;
 }
 
 }  // namespace tavimoro::cli

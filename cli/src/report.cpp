@@ -1,11 +1,13 @@
 #include "report.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 
 #include <nlohmann/json.hpp>
 
+#include "i18n/translations.h"
 #include "tavimoro/utf8.h"
 
 namespace tavimoro::cli {
@@ -57,6 +59,7 @@ bool report_ok(const PhotoReport& report) {
 std::string report_json(const PhotoReport& report) {
   nlohmann::ordered_json json;
   json["file"] = report.file;
+  if (!is_valid_utf8(report.file)) json["file_bytes"] = escaped_bytes(report.file);
   const bool ok = report_ok(report);
   json["ok"] = ok;
   if (!ok) {
@@ -69,6 +72,7 @@ std::string report_json(const PhotoReport& report) {
     json["capture_date"] = report.capture_date ? nlohmann::ordered_json(*report.capture_date) : nullptr;
     json["faces"] = report.faces;
     json["marks"] = marks_json(report.marks);
+    json["given_marks"] = report.given_marks ? marks_json(*report.given_marks) : nullptr;
     json["auto_marks"] = marks_json(report.auto_marks);
     json["auto_rules"] = {{"top", std::string(handle_rule_name(report.auto_top_rule))},
                           {"chin", std::string(handle_rule_name(report.auto_chin_rule))}};
@@ -82,6 +86,7 @@ std::string report_json(const PhotoReport& report) {
     json["outputs"] = nlohmann::ordered_json::array();
     for (const OutputReport& output : report.outputs) {
       nlohmann::ordered_json entry{{"path", output.path}};
+      if (!is_valid_utf8(output.path)) entry["path_bytes"] = escaped_bytes(output.path);
       if (output.error) {
         entry["error"] = *output.error;
       } else {
@@ -114,34 +119,106 @@ std::string terminal_text(std::string_view text) {
   return out;
 }
 
-std::string report_text(const PhotoReport& report) {
+std::string escaped_bytes(std::string_view text) {
+  static constexpr char HEX[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t start = pos;
+    const char32_t c = next_code_point(text, pos);
+    // U+FFFD itself is three bytes; a replacement for a bad byte moves on by one.
+    if (c == REPLACEMENT_CHARACTER && pos - start == 1) {
+      const auto byte = static_cast<unsigned char>(text[start]);
+      out += "\\x";
+      out += HEX[byte >> 4];
+      out += HEX[byte & 0xF];
+    } else if (c == '\\') {
+      out += "\\\\";
+    } else {
+      out.append(text.substr(start, pos - start));
+    }
+  }
+  return out;
+}
+
+std::string fill_in(std::string_view text, std::initializer_list<std::string_view> values) {
+  std::string out;
+  auto value = values.begin();
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t at = text.find("{}", pos);
+    out.append(text.substr(pos, at - pos));
+    if (at == std::string_view::npos) break;
+    if (value != values.end()) out.append(*value++);
+    pos = at + 2;
+  }
+  return out;
+}
+
+namespace {
+
+std::string_view severity_word(Lang lang, std::string_view severity) {
+  if (severity == "Good") return tr(lang, TextKey::CliGood);
+  if (severity == "Warning") return tr(lang, TextKey::CliWarning);
+  if (severity == "Problem") return tr(lang, TextKey::CliProblem);
+  return severity;
+}
+
+// The severities of a language side by side in a column as wide as the longest and one space.
+std::string severity_cell(Lang lang, std::string_view severity) {
+  std::size_t width = 0;
+  for (TextKey key : {TextKey::CliGood, TextKey::CliWarning, TextKey::CliProblem}) {
+    width = std::max(width, code_point_count(tr(lang, key)));
+  }
+  std::string cell(severity_word(lang, severity));
+  cell.append(width + 1 - std::min(width, code_point_count(cell)), ' ');
+  return cell;
+}
+
+}  // namespace
+
+TextReport report_text(const PhotoReport& report, Lang lang) {
   const std::string file = terminal_text(report.file);
-  if (!report.opened) return file + ": " + report.error + " (" + terminal_text(report.log) + ")\n";
-  std::string text = file + ": " + size_text(report.width, report.height);
-  if (report.capture_date) text += ", taken " + *report.capture_date;
-  text += "\n";
-  text += "  faces found: " + std::to_string(report.faces) + "\n";
-  text += "  handles: top " + point_text(report.marks.top) + ", chin " + point_text(report.marks.chin) +
-          ", tilt " + fixed(report.tilt, 1) + "°\n";
-  text += "  checks for " + report.spec + ":\n";
+  TextReport text;
+  if (!report.opened) {
+    // A file that cannot be opened is told in the system's words, which the log text repeats.
+    const bool log_adds = report.log.find(report.error) == std::string::npos;
+    text.errors = file + ": " + report.error + (log_adds ? " (" + terminal_text(report.log) + ")" : "") + "\n";
+    return text;
+  }
+  std::string& out = text.out;
+  out = file + ": " + size_text(report.width, report.height);
+  if (report.capture_date) out += ", " + fill_in(tr(lang, TextKey::CliTaken), {*report.capture_date});
+  out += "\n";
+  out += "  " + fill_in(tr(lang, TextKey::CliFacesFound), {std::to_string(report.faces)}) + "\n";
+  out += "  " + fill_in(tr(lang, TextKey::CliHandles),
+                        {point_text(report.marks.top), point_text(report.marks.chin), fixed(report.tilt, 1)}) +
+         "\n";
+  if (report.given_marks && (report.given_marks->top.x != report.marks.top.x ||
+                             report.given_marks->top.y != report.marks.top.y ||
+                             report.given_marks->chin.x != report.marks.chin.x ||
+                             report.given_marks->chin.y != report.marks.chin.y)) {
+    out += "  " + fill_in(tr(lang, TextKey::CliHandlesMoved),
+                          {point_text(report.given_marks->top), point_text(report.given_marks->chin)}) +
+           "\n";
+  }
+  out += "  " + fill_in(tr(lang, TextKey::CliChecksFor), {report.spec}) + "\n";
   for (const FindingReport& finding : report.findings) {
-    std::string severity = finding.severity;
-    severity.resize(8, ' ');
-    text += "    " + severity + finding.message + "\n";
+    out += "    " + severity_cell(lang, finding.severity) + finding.message + "\n";
   }
   if (report.numbered_after) {
-    text += "  numbered: the usual names are taken by " + terminal_text(*report.numbered_after) + "\n";
+    out += "  " + fill_in(tr(lang, TextKey::CliNumbered), {terminal_text(*report.numbered_after)}) + "\n";
   }
   for (const OutputReport& output : report.outputs) {
     const std::string path = terminal_text(output.path);
     if (output.error) {
-      text += "  could not write " + path + ": " + terminal_text(*output.error) + "\n";
+      text.errors += file + ": " + fill_in(tr(lang, TextKey::CliCouldNotWrite), {path, terminal_text(*output.error)}) + "\n";
     } else {
-      text += "  wrote " + path + " (" + size_text(output.width, output.height) + " px, " +
-              std::to_string(output.bytes) + " bytes)\n";
+      out += "  " + fill_in(tr(lang, TextKey::CliWrote), {path, size_text(output.width, output.height),
+                                                          std::to_string(output.bytes)}) +
+             "\n";
     }
   }
-  if (!report_ok(report)) text += "  not done: " + report.error + "\n";
+  if (!report_ok(report)) text.errors += file + ": " + fill_in(tr(lang, TextKey::CliNotDone), {report.error}) + "\n";
   return text;
 }
 

@@ -2,10 +2,13 @@
 // What tavimoro-cli tells about one photo, as one line of JSON for scripts (JSON Lines: one object per
 // photo, whatever their number) or as a few lines for people.
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "i18n/lang.h"
 #include "tavimoro/geom.h"
 #include "tavimoro/refine.h"
 
@@ -38,6 +41,7 @@ struct PhotoReport {
   std::optional<std::string> capture_date;
   unsigned faces = 0;
   HeadMarks marks;
+  std::optional<HeadMarks> given_marks;  // --top and --chin as given, before they were kept inside the photo
   HeadMarks auto_marks;
   HandleRule auto_top_rule = HandleRule::Box;  // which rule placed each automatic handle
   HandleRule auto_chin_rule = HandleRule::Box;
@@ -50,12 +54,26 @@ struct PhotoReport {
 // Opened, and every output asked for written.
 bool report_ok(const PhotoReport& report);
 
-// One line of JSON without the final line feed; bytes of file names that are not UTF-8 become U+FFFD.
+// One line of JSON without the final line feed. A file name that is not UTF-8 shows with U+FFFD in
+// "file" (or "path"), and as the bytes escaped (escaped_bytes) in "file_bytes" (or "path_bytes").
 std::string report_json(const PhotoReport& report);
 
-// A short block of lines, each ending in a line feed. Control characters of file names and other
-// texts from outside are shown escaped, so none reaches the terminal.
-std::string report_text(const PhotoReport& report);
+// The report for people, in the language given: `out` the short block of what was found and written,
+// `errors` one line per thing that went wrong, each naming the photo, for standard error. Every line
+// ends in a line feed; control characters of file names and other texts from outside are shown
+// escaped, so none reaches the terminal.
+struct TextReport {
+  std::string out;
+  std::string errors;
+};
+TextReport report_text(const PhotoReport& report, Lang lang = Lang::En);
+
+// The text with each {} replaced by the next of values, in order; for the translated texts.
+std::string fill_in(std::string_view text, std::initializer_list<std::string_view> values);
+
+// The text as valid UTF-8 from which its bytes can be had back: what is UTF-8 stays, a backslash is
+// doubled and every other byte is written \xNN.
+std::string escaped_bytes(std::string_view text);
 
 // The text with every control character (C0, DEL and C1) written as \xNN, a backslash as \\, and
 // bytes that are not UTF-8 as U+FFFD.

@@ -15,6 +15,13 @@ const Defaults DEFAULTS{Lang::Fr, "2026-01-02", 6, 3u << 30};
 
 std::expected<Options, UsageError> parse(std::vector<std::string_view> args) { return parse_args(args, DEFAULTS); }
 
+// The same with the messages in English, as the tests of their wording want them.
+std::expected<Options, UsageError> parse_en(std::vector<std::string_view> args) {
+  Defaults defaults = DEFAULTS;
+  defaults.lang = Lang::En;
+  return parse_args(args, defaults);
+}
+
 TEST(CliArgs, DefaultsComeFromTheSpecAndTheEnvironment) {
   const auto options = parse({"photo.jpg"});
   ASSERT_TRUE(options) << options.error().message;
@@ -107,7 +114,7 @@ TEST(CliArgs, OutDirMakesTheAskedOutputs) {
 
 TEST(CliArgs, HelpVersionAndListNeedNoPhoto) {
   EXPECT_EQ(parse({"-h"})->command, Command::Help);
-  EXPECT_EQ(parse({"a.jpg", "--bogus=1", "--help"}).error().message, "unknown option '--bogus'");
+  EXPECT_EQ(parse_en({"a.jpg", "--bogus=1", "--help"}).error().message, "unknown option '--bogus'");
   EXPECT_EQ(parse({"--version", "--bogus"})->command, Command::Version);
   EXPECT_EQ(parse({"--list-specs", "--json"})->command, Command::ListSpecs);
 }
@@ -150,11 +157,35 @@ TEST(CliArgs, RefusesWhatCannotBeDone) {
       {{"--max-memory", "lots", "a.jpg"}, "--max-memory wants a size"},
   };
   for (const Case& c : cases) {
-    const auto result = parse(c.args);
+    const auto result = parse_en(c.args);
     ASSERT_FALSE(result) << c.message_part;
     EXPECT_NE(result.error().message.find(c.message_part), std::string::npos)
         << "wanted '" << c.message_part << "' in '" << result.error().message << "'";
   }
+}
+
+// The environment's language, or the one --lang asks for anywhere on the line, even after the mistake.
+TEST(CliArgs, UsageErrorsSpeakTheLanguageOfTheMessages) {
+  struct Case {
+    std::vector<std::string_view> args;
+    std::string message;
+  };
+  const std::vector<Case> cases{
+      {{"-v", "a.jpg"}, "option inconnue «\u00a0-v\u00a0»"},
+      {{"-v", "a.jpg", "--lang", "de"}, "unbekannte Option „-v“"},
+      {{"--lang=es", "--top", "1,2", "a.jpg"}, "--top y --chin van juntos: indica los dos o ninguno"},
+      {{"--lang", "pt", "--copies", "0", "a.jpg"}, "--copies espera um número inteiro de pelo menos 1, não “0”"},
+      {{"--lang", "en", "--lang", "xx", "a.jpg"}, "unknown language 'xx'; choose from en, es, fr, pt, de"},
+      {{"--online", "x.jpg", "--", "--lang", "de"},
+       "--online et --sheet désignent un seul fichier\u00a0; pour plusieurs photos, utilisez --out-dir"},
+  };
+  for (const Case& c : cases) {
+    const auto result = parse(c.args);
+    ASSERT_FALSE(result) << c.message;
+    EXPECT_EQ(result.error().message, c.message);
+  }
+  // Photos named after "--" are no options.
+  EXPECT_EQ(message_lang(std::vector<std::string_view>{"--", "--lang", "de"}, Lang::Fr), Lang::Fr);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // End-to-end runs of the built tavimoro-cli on photos made here.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -264,7 +266,8 @@ TEST_F(CliRun, ExplicitHandlesAreKeptInsideThePhotoAndApart) {
     std::vector<std::string> args{"--json", photo};
     args.insert(args.end(), c.handles.begin(), c.handles.end());
     const RunResult run = cli(args);
-    ASSERT_EQ(run.status, 0) << run.err;
+    // Each crop runs out of the drawing (a Problem finding): written, but with exit status 4.
+    ASSERT_EQ(run.status, 4) << run.err;
     const auto report = json::parse(run.out);
     const auto& marks = report["marks"];
     EXPECT_EQ(marks, (json{{"top", {c.marks[0], c.marks[1]}}, {"chin", {c.marks[2], c.marks[3]}}}));
@@ -339,9 +342,14 @@ TEST_F(CliRun, AnOutputThatCannotBeWrittenExitsThreeAndLeavesNoPartialFile) {
   limited.file_size_limit = 16 * 1024;
   const RunResult full = cli({"--online", (dir / "a.jpg").string(), photo}, limited);
   EXPECT_EQ(full.status, 3) << full.out << full.err;
-  EXPECT_NE(full.out.find("could not write " + (dir / "a.jpg").string() + ": File too large"), std::string::npos)
-      << full.out;
-  EXPECT_TRUE(full.out.ends_with("  not done: " + std::string(tr(Lang::En, TextKey::SaveFailed)) + "\n")) << full.out;
+  // The failure is told on standard error, so that a report sent to a file does not hide it.
+  EXPECT_NE(full.err.find(photo + ": could not write " + (dir / "a.jpg").string() + ": File too large\n"),
+            std::string::npos)
+      << full.err;
+  EXPECT_TRUE(full.err.ends_with(photo + ": not done: " + std::string(tr(Lang::En, TextKey::SaveFailed)) + "\n"))
+      << full.err;
+  EXPECT_EQ(full.out.find("could not write"), std::string::npos) << full.out;
+  EXPECT_NE(full.out.find(photo + ": 600 × 800\n"), std::string::npos) << full.out;
   EXPECT_EQ(read_bytes(dir / "a.jpg"), old);
   EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"a.jpg", "p.jpg"}));
 }
@@ -423,7 +431,8 @@ TEST_F(CliRun, ReadsThePhotoFromStandardInput) {
   from_stdin.stdin_file = generated("p.jpg");
   std::filesystem::create_directory(dir / "out");
   const RunResult run = cli({"--json", "--out-dir", (dir / "out").string(), "--make", "online", "-"}, from_stdin);
-  ASSERT_EQ(run.status, 0) << run.err;
+  // Written, but no face was found and the handles are guesses.
+  ASSERT_EQ(run.status, 4) << run.err;
   const auto report = json::parse(run.out);
   EXPECT_EQ(report["file"], "-");
   EXPECT_EQ(report["width"], 600);
@@ -532,6 +541,193 @@ TEST_F(CliRun, SpecIdsMayComeInAnyCase) {
   const RunResult run = cli({"--json", "--spec", "US-Visa", "--top", "300,180", "--chin", "300,500", photo});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(json::parse(run.out)["spec"], "us-visa");
+}
+
+// The man page's own example: --out-dir names a folder that is not there yet.
+TEST_F(CliRun, OutDirIsMadeWhenMissingOrNothingIsDone) {
+  const std::string photo = generated("p.jpg");
+  const std::filesystem::path out = dir / "done" / "2026";
+  const RunResult made = cli({"--top", "300,180", "--chin", "300,500", "--out-dir", out.string(), "--make", "online", photo});
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(folder_entries(out), std::vector<std::string>{"p-us-passport.jpg"});
+
+  // A file in the way: refused before any photo is read, naming the folder.
+  write_bytes(dir / "taken", {'x'});
+  const RunResult refused = cli({"--out-dir", (dir / "taken" / "sub").string(), photo});
+  EXPECT_EQ(refused.status, 3);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err, "tavimoro-cli: could not create the folder " + (dir / "taken" / "sub").string() +
+                             ": Not a directory\n");
+}
+
+// Standard output may go to a file; what went wrong must still be seen, and said once.
+TEST_F(CliRun, ErrorsGoToStandardErrorAndTheReportToStandardOutput) {
+  const std::string photo = generated("p.jpg");
+  const RunResult run = cli({"--top", "300,180", "--chin", "300,500", (dir / "gone.jpg").string(), photo});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, (dir / "gone.jpg").string() + ": No such file or directory\n");
+  EXPECT_TRUE(run.out.starts_with(photo + ": 600 × 800\n")) << run.out;
+  EXPECT_EQ(run.out.find("gone.jpg"), std::string::npos) << run.out;
+  // JSON stays whole on standard output.
+  const RunResult json_run = cli({"--json", (dir / "gone.jpg").string()});
+  EXPECT_EQ(json_run.err, "");
+  EXPECT_EQ(json::parse(json_run.out)["error"], "No such file or directory");
+}
+
+// A script tells photos to hand in from ones that need a look by the exit status alone; the outputs are
+// written either way, as the desktop lets a user save anyway.
+TEST_F(CliRun, ExitStatusFourWhenAPhotoNeedsALook) {
+  const std::string drawn = generated("drawn.jpg");
+  const std::vector<std::string> given{"--top", "300,180", "--chin", "300,500"};
+  struct Case {
+    std::string what;
+    std::vector<std::string> args;
+    int status;
+  };
+  const std::vector<Case> cases{
+      {"no face, handles guessed", {drawn}, 4},
+      {"no face, handles given", {given[0], given[1], given[2], given[3], drawn}, 0},
+      {"crop out of the photo (Problem)", {"--top", "300,20", "--chin", "300,700", drawn}, 4},
+      {"a photo not opened wins", {drawn, (dir / "gone.jpg").string()}, 1},
+      {"a file not written wins", {"--online", (dir / "no" / "x.jpg").string(), drawn}, 3},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"--json"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult run = cli(args);
+    EXPECT_EQ(run.status, c.status) << c.what << "\n" << run.out << run.err;
+  }
+  std::filesystem::create_directory(dir / "out");
+  const RunResult written = cli({"--out-dir", (dir / "out").string(), "--make", "online", drawn});
+  EXPECT_EQ(written.status, 4);
+  EXPECT_EQ(folder_entries(dir / "out"), std::vector<std::string>{"drawn-us-passport.jpg"});
+}
+
+// No output may replace a photo of the same command: the same file (also by another name), or the path
+// an earlier photo's output is about to create.
+TEST_F(CliRun, AnOutputThatIsAPhotoIsRefusedBeforeAnyWork) {
+  const std::string photo = generated("same.jpg");
+  const auto original = read_bytes(photo);
+  std::filesystem::create_directories(dir / "batch");
+  std::filesystem::copy_file(photo, dir / "batch" / "a.jpg");
+  std::filesystem::copy_file(photo, dir / "batch" / "a-us-passport.jpg");
+  std::filesystem::copy_file(photo, dir / "batch" / "b.jpg");
+  std::filesystem::create_hard_link(photo, dir / "link.jpg");
+  std::filesystem::create_directory_symlink(dir.path(), dir / "here");
+  const std::string batch = (dir / "batch").string();
+  struct Case {
+    std::vector<std::string> args;
+    std::string photo;  // the one named as replaced
+  };
+  const std::vector<Case> cases{
+      {{"--online", photo, photo}, photo},
+      {{"--sheet", (dir / "same.jpg").string(), "--online", (dir / "o.jpg").string(), photo}, photo},
+      {{"--online", (dir / "link.jpg").string(), photo}, photo},
+      {{"--online", (dir / "here" / "same.jpg").string(), photo}, photo},
+      {{"--online", (dir / "batch" / ".." / "same.jpg").string(), photo}, photo},
+      {{"--out-dir", batch, batch + "/a.jpg", batch + "/a-us-passport.jpg"}, batch + "/a-us-passport.jpg"},
+      // b's output does not exist yet, but a.jpg's run would make it before b-us-passport.jpg is read.
+      {{"--out-dir", batch, "--make", "online", batch + "/b.jpg", batch + "/b-us-passport.jpg"},
+       batch + "/b-us-passport.jpg"},
+  };
+  for (const Case& c : cases) {
+    const RunResult run = cli(c.args);
+    EXPECT_EQ(run.status, 2) << run.out << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("would replace the photo '" + c.photo + "'"), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(read_bytes(photo), original);
+  EXPECT_EQ(read_bytes(dir / "batch" / "a-us-passport.jpg"), original);
+  EXPECT_EQ(folder_entries(dir / "batch"), (std::vector<std::string>{"a-us-passport.jpg", "a.jpg", "b.jpg"}));
+}
+
+// As compressors do: binary output is for files and pipes, not for a terminal.
+TEST_F(CliRun, ABinaryFileIsNotWrittenOntoATerminal) {
+  const std::string photo = generated("p.jpg");
+  for (const std::string option : {"--online", "--sheet"}) {
+    RunOptions terminal;
+    terminal.stdout_to = testing::Stdout::Terminal;
+    terminal.time_limit_seconds = 60;
+    const RunResult run = cli({"--top", "300,180", "--chin", "300,500", option, "-", photo}, terminal);
+    EXPECT_EQ(run.status, 2) << option;
+    EXPECT_NE(run.err.find(tr(Lang::En, TextKey::CliTerminal)), std::string::npos) << run.err;
+  }
+}
+
+TEST_F(CliRun, HumanReportAndUsageErrorsSpeakTheChosenLanguage) {
+  const std::string photo = generated("p.jpg");
+  std::filesystem::create_directory(dir / "out");
+  RunOptions german;
+  german.env = {"LANG=de_DE.UTF-8"};
+  const RunResult run = cli({"--out-dir", (dir / "out").string(), "--make", "online", photo}, german);
+  EXPECT_EQ(run.status, 4);
+  for (std::string_view words : {"gefundene Gesichter: 0\n", "Punkte: Oberkopf (", "Prüfungen für us-passport:\n",
+                                 "    Warnung ", "gespeichert: "}) {
+    EXPECT_NE(run.out.find(words), std::string::npos) << words << "\n" << run.out;
+  }
+  EXPECT_EQ(run.out.find("faces found"), std::string::npos) << run.out;
+
+  const RunResult wrong = cli({"--bogus", photo, "--lang", "es"}, german);
+  EXPECT_EQ(wrong.status, 2);
+  EXPECT_EQ(wrong.err, "tavimoro-cli: opción desconocida «--bogus»\nPrueba «tavimoro-cli --help».\n");
+}
+
+// Odd places and odd names: a FIFO nobody writes, a reader that went away, standard output that
+// cannot be written, handles given outside the photo, a file name that is not UTF-8.
+TEST_F(CliRun, FifosPipesFullDisksHandlesAndNamesOutsideTheUsual) {
+  const std::string photo = generated("p.jpg");
+  ASSERT_EQ(::mkfifo((dir / "fifo.jpg").c_str(), 0600), 0);
+  RunOptions limited;
+  limited.time_limit_seconds = 30;
+  const RunResult fifo = cli({"--json", (dir / "fifo.jpg").string()}, limited);
+  EXPECT_EQ(fifo.status, 1) << "blocked on the FIFO?";
+  EXPECT_EQ(json::parse(fifo.out)["error"], NOT_A_PHOTO);
+
+  RunOptions gone_reader;
+  gone_reader.stdout_to = testing::Stdout::ClosedPipe;
+  const RunResult pipe = cli({"--top", "300,180", "--chin", "300,500", "--online", "-", photo}, gone_reader);
+  EXPECT_EQ(pipe.status, 3);
+  EXPECT_NE(pipe.err.find(tr(Lang::En, TextKey::CliStdoutFailed)), std::string::npos) << pipe.err;
+  EXPECT_EQ(pipe.err.find(tr(Lang::En, TextKey::SaveFailed)), std::string::npos) << pipe.err;
+
+  for (testing::Stdout place : {testing::Stdout::Full, testing::Stdout::Closed}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--help"}, {"--version"}, {"--list-specs"}, {"--list-specs", "--json"}}) {
+      RunOptions unwritable;
+      unwritable.stdout_to = place;
+      const RunResult run = cli(args, unwritable);
+      EXPECT_EQ(run.status, 3) << args[0];
+      EXPECT_TRUE(run.err.starts_with("tavimoro-cli: could not write to standard output: ")) << run.err;
+    }
+  }
+
+  const RunResult moved = cli({"--top", "310,-40", "--chin", "290,500", photo});
+  EXPECT_NE(moved.out.find("  handles given outside the photo, moved inside from top (310.0, -40.0), chin (290.0, 500.0)\n"),
+            std::string::npos)
+      << moved.out;
+  const RunResult moved_json = cli({"--json", "--top", "310,-40", "--chin", "290,500", photo});
+  EXPECT_EQ(json::parse(moved_json.out)["given_marks"], (json{{"top", {310.0, -40.0}}, {"chin", {290.0, 500.0}}}));
+
+  const std::string latin1 = (dir / "caf\xE9.jpg").string();
+  std::filesystem::copy_file(photo, latin1);
+  const RunResult odd = cli({"--json", "--top", "300,180", "--chin", "300,500", latin1});
+  ASSERT_EQ(odd.status, 0) << odd.err;
+  const auto report = json::parse(odd.out);
+  EXPECT_EQ(report["file"], (dir / "caf\uFFFD.jpg").string());
+  // Unescaped, file_bytes names the real file again.
+  std::string bytes = report["file_bytes"];
+  std::string unescaped;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\\' && bytes[i + 1] == 'x') {
+      unescaped += static_cast<char>(std::stoi(bytes.substr(i + 2, 2), nullptr, 16));
+      i += 3;
+    } else if (bytes[i] == '\\') {
+      unescaped += bytes[++i];
+    } else {
+      unescaped += bytes[i];
+    }
+  }
+  EXPECT_EQ(unescaped, latin1);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "support.h"
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -9,6 +10,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -65,16 +68,37 @@ RunResult run_program(const std::filesystem::path& program, const std::vector<st
   for (std::string& arg : argv_text) argv.push_back(arg.data());
   argv.push_back(nullptr);
 
+  int terminal = -1;
+  std::string terminal_name;
+  if (options.stdout_to == Stdout::Terminal) {
+    terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (terminal < 0 || ::grantpt(terminal) != 0 || ::unlockpt(terminal) != 0) throw std::runtime_error("no pty");
+    terminal_name = ::ptsname(terminal);
+  }
+  int gone_reader[2] = {-1, -1};
+  if (options.stdout_to == Stdout::ClosedPipe) {
+    if (::pipe(gone_reader) != 0) throw std::runtime_error("pipe failed");
+    ::close(gone_reader[0]);
+  }
+
   const pid_t child = ::fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
     const int in = ::open(in_file.c_str(), O_RDONLY);
-    const int out = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int out = -1;
+    switch (options.stdout_to) {
+      case Stdout::Captured: out = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644); break;
+      case Stdout::Terminal: out = ::open(terminal_name.c_str(), O_WRONLY | O_NOCTTY); break;
+      case Stdout::ClosedPipe: out = gone_reader[1]; break;
+      case Stdout::Full: out = ::open("/dev/full", O_WRONLY); break;
+      case Stdout::Closed: out = ::open("/dev/null", O_WRONLY); break;
+    }
     const int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0 || err < 0) ::_exit(127);
     ::dup2(in, STDIN_FILENO);
     ::dup2(out, STDOUT_FILENO);
     ::dup2(err, STDERR_FILENO);
+    if (options.stdout_to == Stdout::Closed) ::close(STDOUT_FILENO);
     if (options.file_size_limit) {
       // The limit covers the captured report too; callers keep it above a report's size.
       const rlimit limit{*options.file_size_limit, *options.file_size_limit};
@@ -85,12 +109,26 @@ RunResult run_program(const std::filesystem::path& program, const std::vector<st
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }
+  if (gone_reader[1] >= 0) ::close(gone_reader[1]);
   int wait_status = 0;
-  while (::waitpid(child, &wait_status, 0) < 0 && errno == EINTR) {
+  if (options.time_limit_seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(*options.time_limit_seconds);
+    while (::waitpid(child, &wait_status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &wait_status, 0);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  } else {
+    while (::waitpid(child, &wait_status, 0) < 0 && errno == EINTR) {
+    }
   }
+  if (terminal >= 0) ::close(terminal);
   RunResult result;
   result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-  const auto out_bytes = read_bytes(out_file);
+  const auto out_bytes = std::filesystem::exists(out_file) ? read_bytes(out_file) : std::vector<std::uint8_t>{};
   const auto err_bytes = read_bytes(err_file);
   result.out.assign(out_bytes.begin(), out_bytes.end());
   result.err.assign(err_bytes.begin(), err_bytes.end());

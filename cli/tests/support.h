@@ -32,8 +32,22 @@ struct RunResult {
   std::string err;
 };
 
+// Where the child's standard output goes: captured into RunResult::out, or one of the places a
+// program's output can end up outside a test.
+enum class Stdout : std::uint8_t {
+  Captured,
+  Terminal,    // a pseudo-terminal that nobody reads
+  ClosedPipe,  // a pipe whose reader has gone (EPIPE)
+  Full,        // /dev/full (ENOSPC)
+  Closed,      // no descriptor 1 at all (EBADF)
+};
+
 struct RunOptions {
   std::optional<std::filesystem::path> stdin_file;  // default: /dev/null
+  Stdout stdout_to = Stdout::Captured;
+  // Past this the child is killed and the run reports status -1, so a program that blocks fails the
+  // test instead of hanging it.
+  std::optional<unsigned> time_limit_seconds;
   std::optional<std::uint64_t> file_size_limit;     // RLIMIT_FSIZE for the child, with SIGXFSZ ignored
   std::vector<std::string> env;                     // NAME=value added to the environment
 };

@@ -37,8 +37,17 @@ def help_options(text):
 
 
 def help_exit_codes(text):
-    line = next((l for l in text.splitlines() if l.startswith("Exit status:")), "")
-    return sorted(re.findall(r"(\d+) ", line))
+    """The statuses on the "Exit status:" line, or listed one per indented line below it."""
+    lines = text.splitlines()
+    at = next((i for i, l in enumerate(lines) if l.startswith("Exit status:")), len(lines))
+    codes = re.findall(r"(\d+) ", lines[at][len("Exit status:"):]) if at < len(lines) else []
+    for line in lines[at + 1:]:
+        if not line.startswith(" "):
+            break
+        match = re.match(r"^ +(\d+) ", line)
+        if match:
+            codes.append(match.group(1))
+    return sorted(codes)
 
 
 def plain(troff):

@@ -15,8 +15,17 @@ portrait=$TAVIMORO_FIXTURES/heads/obama.jpg
 gui_begin app_window
 
 # An 80-megapixel progressive copy takes long enough to open that the finding state outlasts the splash.
+# Its pixels only need to hold the face, so it is sampled up (a resampling filter took minutes on two
+# cores), and it is made once per build folder and portrait, beside the artefacts.
+fixtures=$(dirname "$GUI_ARTIFACTS")/../gui-fixtures
+mkdir -p "$fixtures"
+made=$fixtures/big-portrait-$(sha256sum "$portrait" | cut -c1-16).jpg
+if [[ ! -s $made ]]; then
+  convert-im6.q16 "$portrait" -sample '8000x10000!' -quality 85 -interlace JPEG "$made.partial"
+  mv "$made.partial" "$made"
+fi
 big="$GUI_WORK/big portrait.jpg"
-convert-im6.q16 "$portrait" -resize '8000x10000!' -quality 85 -interlace JPEG "$big"
+ln -s "$made" "$big"
 echo "hello" >"$GUI_WORK/notes.txt"
 
 count() { grep -Ec "$1" "$GUI_LOG" || true; }
