@@ -35,6 +35,8 @@ void SDLCALL forward_sdl_log(void*, int, SDL_LogPriority priority, const char* m
 
 int main(int argc, char** argv) {
   using namespace tavimoro;
+  // A fatal signal has the program started again only to show the apology.
+  if (show_crash_report_if_asked()) return 0;
   const std::filesystem::path log_file = log_path();
   // A log folder that fails to appear is normally only a log that fails to open. In the temporary
   // folder, which others share, one that is not the user's own private folder is not touched at all.
