@@ -168,7 +168,7 @@ TEST_F(LogFile, TakesOnlyARegularFileAndNeverWaitsOnWhatItFinds) {
           return true;
         },
         file);
-    ASSERT_TRUE(installed) << "still opening the log after " << HANG_BOUND.count() << " s";
+    EXPECT_TRUE(installed) << "still opening the log after " << HANG_BOUND.count() << " s";
     log_info("lost");
     log_error_from_signal("lost too");
     EXPECT_EQ(read_file(victim), "theirs\n");

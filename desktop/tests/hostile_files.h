@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -30,6 +31,8 @@ std::optional<T> unless_it_hangs(std::function<T()> body, const std::filesystem:
   std::thread([task] { (*task)(); }).detach();
   if (result.wait_for(HANG_BOUND) == std::future_status::ready) return result.get();
   if (!fifo.empty()) {
+    // A writer freed this way must not die of the reader going away again.
+    std::signal(SIGPIPE, SIG_IGN);
     // Read-write never waits, and serves as the missing writer or reader alike.
     const int fd = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));

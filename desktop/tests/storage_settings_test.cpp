@@ -169,7 +169,10 @@ TEST_F(SettingsTest, NoRegularFileOrOneOverTheCapGivesDefaultsAndOneWarning) {
     c.make(file());
     const auto loaded = unless_it_hangs<Settings>(
         [folder = folder_] { return load_settings_from(folder, [] { return Lang::De; }); }, file());
-    ASSERT_TRUE(loaded) << "still loading after " << HANG_BOUND.count() << " s";
+    if (!loaded) {
+      ADD_FAILURE() << "still loading after " << HANG_BOUND.count() << " s";
+      continue;
+    }
     EXPECT_EQ(*loaded, c.expected);
     EXPECT_EQ(warnings(), c.warnings);
   }
