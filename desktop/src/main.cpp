@@ -4,11 +4,11 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "app/crash.h"
 #include "app/window_icon.h"
+#include "base/data_dir.h"
 #include "base/log.h"
 #include "embedded.h"
 #include "platform/platform.h"
@@ -35,11 +35,18 @@ void SDLCALL forward_sdl_log(void*, int, SDL_LogPriority priority, const char* m
 
 int main(int argc, char** argv) {
   using namespace tavimoro;
+  // A fatal signal has the program started again only to show the apology.
+  if (show_crash_report_if_asked()) return 0;
   const std::filesystem::path log_file = log_path();
-  std::error_code ignored;
-  std::filesystem::create_directories(log_file.parent_path(), ignored);
-  rotate_log(log_file);
-  install_file_logger(log_file);
+  // A log folder that fails to appear is normally only a log that fails to open. In the temporary
+  // folder, which others share, one that is not the user's own private folder is not touched at all.
+  const bool shared = locate_data_dir().in_temporary_folder;
+  if (create_data_folder(log_file.parent_path().filename()) || !shared) {
+    rotate_log(log_file);
+    install_file_logger(log_file, shared ? platform::Links::Refuse : platform::Links::Follow);
+  } else {
+    install_file_logger({});
+  }
   SDL_LogSetAllPriority(SDL_LOG_PRIORITY_INFO);
   SDL_LogSetOutputFunction(forward_sdl_log, nullptr);
   log_info("Tavimoro " + std::string(VERSION) + " starting");

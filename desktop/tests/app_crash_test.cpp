@@ -20,6 +20,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A fatal signal's apology comes from the program started again, which here is this test binary: it
+// answers before main runs any test, as the program's own main does first thing.
+[[maybe_unused]] const bool started_as_crash_report = [] {
+  if (show_crash_report_if_asked()) std::exit(0);
+  return false;
+}();
+
 std::vector<std::string> log_lines(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::vector<std::string> lines;
@@ -117,14 +124,17 @@ TEST_F(Crash, AnUncaughtExceptionReportsOnceAndEndsTheProcess) {
   EXPECT_EQ(log_lines(log_path()), expected);
 }
 
-TEST_F(Crash, AFatalSignalWritesOneLineAndTakesItsDefaultAction) {
+TEST_F(Crash, AFatalSignalWritesOneLineShowsTheApologyAndTakesItsDefaultAction) {
+  // No display: the apology lands on standard error, which the report's own process shares.
+  const ScopedEnv lang("LANG", "de_DE.UTF-8");
   for (const int signal_number : {SIGSEGV, SIGFPE, SIGABRT}) {
     EXPECT_EXIT(
         {
           install_panic_handler();
           std::raise(signal_number);
         },
-        ::testing::KilledBySignal(signal_number), "");
+        ::testing::KilledBySignal(signal_number),
+        "^Tavimoro: Hoppla, Tavimoro muss wegen eines Fehlers schlie.*\n\n" + log_path().string() + "\n$");
   }
   const std::vector<std::string> expected{"ERROR fatal signal SIGSEGV", "ERROR fatal signal SIGFPE",
                                           "ERROR fatal signal SIGABRT"};

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
 #include <optional>
 #include <string>
 
@@ -23,6 +28,9 @@ TEST(DataDir, TakesTheFirstOfAppdataXdgDataHomeHomeAndTheTemporaryFolder) {
   const Case cases[] = {
       {"/roaming", "/data", "/home/u", "/roaming/Brennwick/Tavimoro"},
       {nullptr, "/data", "/home/u", "/data/Brennwick/Tavimoro"},
+      // The XDG rule: a relative value is ignored, or the folder would move with the working directory.
+      {nullptr, "data", "/home/u", "/home/u/.local/share/Brennwick/Tavimoro"},
+      {nullptr, "./data", nullptr, fs::temp_directory_path() / "Brennwick" / "Tavimoro"},
       {nullptr, nullptr, "/home/u", "/home/u/.local/share/Brennwick/Tavimoro"},
       // An empty value would put the folder under the working directory; it counts as unset.
       {"", "", "/home/u", "/home/u/.local/share/Brennwick/Tavimoro"},
@@ -35,8 +43,98 @@ TEST(DataDir, TakesTheFirstOfAppdataXdgDataHomeHomeAndTheTemporaryFolder) {
     const ScopedEnv appdata("APPDATA", c.appdata);
     const ScopedEnv xdg("XDG_DATA_HOME", c.xdg_data_home);
     const ScopedEnv home("HOME", c.home);
+    EXPECT_EQ(locate_data_dir().in_temporary_folder, c.expected.parent_path().parent_path() == fs::temp_directory_path());
     EXPECT_EQ(data_dir(), c.expected) << (c.appdata ? c.appdata : "-") << " " << (c.xdg_data_home ? c.xdg_data_home : "-");
   }
+}
+
+// Without a home the folder lies in the temporary folder, where other users can make folders and links
+// before this user does.
+class DataFolderInTemp : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "tavimoro-data-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    temp = pattern;
+    temporary.emplace("TMPDIR", temp.c_str());
+    ASSERT_TRUE(locate_data_dir().in_temporary_folder);
+  }
+  void TearDown() override {
+    temporary.reset();
+    fs::remove_all(temp);
+  }
+  fs::path temp;
+  ScopedEnv appdata{"APPDATA", nullptr};
+  ScopedEnv xdg{"XDG_DATA_HOME", nullptr};
+  ScopedEnv home{"HOME", nullptr};
+  std::optional<ScopedEnv> temporary;
+};
+
+TEST_F(DataFolderInTemp, CreatesEveryLevelPrivateAndAcceptsItAgain) {
+  ASSERT_TRUE(create_data_folder("logs"));
+  for (const fs::path& folder : {temp / "Brennwick", temp / "Brennwick" / "Tavimoro", temp / "Brennwick" / "Tavimoro" / "logs"}) {
+    EXPECT_EQ(fs::symlink_status(folder).permissions(), fs::perms::owner_all) << folder;
+  }
+  EXPECT_TRUE(create_data_folder("logs"));
+  EXPECT_TRUE(create_data_folder());
+}
+
+TEST_F(DataFolderInTemp, RefusesAFolderThatIsNotTheUsersOwnPrivateOne) {
+  const fs::path company = temp / "Brennwick";
+  const fs::path app = company / "Tavimoro";
+  struct Case {
+    const char* name;
+    std::function<bool()> plant;  // false: cannot be set up here
+    std::string error;
+  };
+  const Case cases[] = {
+      {"open to others", [&] {
+         fs::create_directories(app);
+         fs::permissions(company, fs::perms::owner_all);
+         fs::permissions(app, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+         return true;
+       }, app.string() + " is open to other users"},
+      {"a link to someone's folder", [&] {
+         fs::create_directory(company, temp);
+         fs::permissions(company, fs::perms::owner_all);
+         fs::create_directory(temp / "theirs");
+         fs::create_directory_symlink(temp / "theirs", app);
+         return true;
+       }, app.string() + " is a link"},
+      {"a file", [&] { return static_cast<bool>(std::ofstream(company) << "in the way"); }, company.string() + " is not a folder"},
+      {"another user's", [&] {
+         fs::create_directory(company);
+         fs::permissions(company, fs::perms::owner_all);
+         return ::chown(company.c_str(), 65534, 65534) == 0;  // needs root
+       }, company.string() + " belongs to another user"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(company);
+    fs::remove_all(temp / "theirs");
+    if (!c.plant()) {
+      std::cout << "not checked: " << c.name << "\n";
+      continue;
+    }
+    const auto made = create_data_folder("logs");
+    ASSERT_FALSE(made);
+    EXPECT_EQ(made.error(), c.error);
+    EXPECT_FALSE(fs::exists(temp / "theirs" / "logs"));
+  }
+}
+
+// Elsewhere the folder is the user's own business: a shared one is used as it is.
+TEST(DataFolder, OutsideTheTemporaryFolderCreatesOrdinaryFolders) {
+  std::string pattern = (fs::temp_directory_path() / "tavimoro-data-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const fs::path base = pattern;
+  const ScopedEnv appdata("APPDATA", nullptr);
+  const ScopedEnv xdg("XDG_DATA_HOME", base.c_str());
+  fs::create_directories(base / "Brennwick");
+  fs::permissions(base / "Brennwick", fs::perms::all);
+  EXPECT_TRUE(create_data_folder("logs"));
+  EXPECT_TRUE(fs::is_directory(base / "Brennwick" / "Tavimoro" / "logs"));
+  fs::remove_all(base);
 }
 
 }  // namespace

@@ -5,12 +5,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "base/log.h"
+#include "hostile_files.h"
 
 namespace tavimoro {
 namespace {
@@ -135,6 +137,44 @@ TEST_F(LogFile, DropsRecordsWhenTheFileCannotBeOpened) {
   EXPECT_TRUE(fs::is_directory(dir / "a folder"));
   EXPECT_TRUE(fs::is_empty(dir / "a folder"));
   EXPECT_EQ(read_file(dir / "a file"), "not a folder");
+}
+
+// A log that is no regular file is no log: the program runs without one rather than wait on a FIFO for
+// a reader, and where links are refused a planted one leads nowhere.
+TEST_F(LogFile, TakesOnlyARegularFileAndNeverWaitsOnWhatItFinds) {
+  const fs::path victim = dir / "someone else's file";
+  std::ofstream(victim) << "theirs\n";
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> plant;
+    platform::Links links;
+  };
+  const Case cases[] = {
+      {"a FIFO nobody reads", [](const fs::path& file) { ASSERT_TRUE(make_fifo(file)); }, platform::Links::Follow},
+      {"a link to a device", [](const fs::path& file) { fs::create_symlink("/dev/null", file); }, platform::Links::Follow},
+      {"a link where links are refused", [&](const fs::path& file) { fs::create_symlink(victim, file); },
+       platform::Links::Refuse},
+      {"a link to a missing file where links are refused",
+       [&](const fs::path& file) { fs::create_symlink(dir / "not yet there", file); }, platform::Links::Refuse},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = dir / "tavimoro.log";
+    fs::remove(file);
+    c.plant(file);
+    const auto installed = unless_it_hangs<bool>(
+        [file, links = c.links] {
+          install_file_logger(file, links);
+          return true;
+        },
+        file);
+    EXPECT_TRUE(installed) << "still opening the log after " << HANG_BOUND.count() << " s";
+    log_info("lost");
+    log_error_from_signal("lost too");
+    EXPECT_EQ(read_file(victim), "theirs\n");
+    EXPECT_FALSE(fs::exists(dir / "not yet there"));
+    install_file_logger({});
+  }
 }
 
 TEST_F(LogFile, RotatesOnlyAFileLargerThanAMillionBytesReplacingOldLog) {

@@ -5,12 +5,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/log.h"
+#include "hostile_files.h"
 #include "scoped_env.h"
 #include "storage/settings.h"
 #include "tavimoro/specs.h"
@@ -26,6 +28,7 @@ void PrintTo(const Settings& settings, std::ostream* out) {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::literals;
 
 std::string read_bytes(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -112,6 +115,8 @@ TEST_F(SettingsTest, MalformedFileGivesAllDefaultsAndOneWarning) {
       {R"({"lang": "Es", "theme": "Blue"})", R"(settings.json unreadable (theme: unknown look "Blue"); using defaults)"},
       {R"({"theme": "Dark", "lang": "en"})", R"(settings.json unreadable (lang: unknown language "en"); using defaults)"},
       {R"({"theme": "Dark", "theme": "Dark"})", R"(settings.json unreadable (duplicate key "theme"); using defaults)"},
+      // The JSON reader alone stops at a NUL byte and would take the object before it.
+      {"{\"lang\":\"De\",\"theme\":\"Dark\"}\0garbage"sv, "settings.json unreadable (NUL byte at offset 28); using defaults"},
   };
   int round = 0;
   for (const Case& c : cases) {
@@ -121,6 +126,55 @@ TEST_F(SettingsTest, MalformedFileGivesAllDefaultsAndOneWarning) {
     write_bytes(file(), c.content);
     EXPECT_EQ(load(), defaults_with(Lang::De));
     EXPECT_EQ(warnings(), std::vector<std::string>{std::string(c.warning)});
+  }
+}
+
+// None of these may hold up the start: they are looked at, never waited on or read to their end.
+TEST_F(SettingsTest, NoRegularFileOrOneOverTheCapGivesDefaultsAndOneWarning) {
+  const std::string valid = R"({"lang": "Es", "theme": "Dark"})";
+  const auto padded = [&valid](std::size_t size) { return valid + std::string(size - valid.size(), ' '); };
+  Settings spanish_dark = defaults_with(Lang::Es);
+  spanish_dark.theme = Theme::Dark;
+  const std::string not_regular = "settings.json unreadable (not a regular file); using defaults";
+  struct Case {
+    std::string name;
+    std::function<void(const fs::path&)> make;
+    Settings expected;
+    std::vector<std::string> warnings;
+  };
+  const Case cases[] = {
+      {"a FIFO nobody writes to", [](const fs::path& file) { ASSERT_TRUE(make_fifo(file)); }, defaults_with(Lang::De),
+       {not_regular}},
+      {"a link to /dev/zero", [](const fs::path& file) { fs::create_symlink("/dev/zero", file); },
+       defaults_with(Lang::De), {not_regular}},
+      {"a link to /dev/urandom", [](const fs::path& file) { fs::create_symlink("/dev/urandom", file); },
+       defaults_with(Lang::De), {not_regular}},
+      {"a link to /dev/null", [](const fs::path& file) { fs::create_symlink("/dev/null", file); },
+       defaults_with(Lang::De), {not_regular}},
+      {"valid, one byte over the cap", [&](const fs::path& file) { write_bytes(file, padded(SETTINGS_MAX_BYTES + 1)); },
+       defaults_with(Lang::De), {"settings.json unreadable (larger than 65536 bytes); using defaults"}},
+      {"valid, exactly the cap", [&](const fs::path& file) { write_bytes(file, padded(SETTINGS_MAX_BYTES)); },
+       spanish_dark, {}},
+      {"a link to a valid file", [&](const fs::path& file) {
+         write_bytes(folder_ / "elsewhere.json", valid);
+         fs::create_symlink(folder_ / "elsewhere.json", file);
+       }, spanish_dark, {}},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log_file_ = folder_ / ("case" + std::to_string(round++) + ".log");
+    install_file_logger(log_file_);
+    fs::remove(file());
+    c.make(file());
+    const auto loaded = unless_it_hangs<Settings>(
+        [folder = folder_] { return load_settings_from(folder, [] { return Lang::De; }); }, file());
+    if (!loaded) {
+      ADD_FAILURE() << "still loading after " << HANG_BOUND.count() << " s";
+      continue;
+    }
+    EXPECT_EQ(*loaded, c.expected);
+    EXPECT_EQ(warnings(), c.warnings);
   }
 }
 
@@ -222,6 +276,9 @@ TEST(ParseSettings, RejectsMalformedContent) {
       "{\"spec\": \"\xff\"}",
       R"({"spec": "\ud800"})",
       "{\"theme\": \"Dark\",}",
+      "{}\0"sv,
+      "{\"theme\": \"Dark\"}\0 \n"sv,
+      "{\"spec\": \"us-\0passport\"}"sv,
   };
   for (std::string_view content : cases) {
     const auto parsed = parse_settings(content);
@@ -335,6 +392,48 @@ TEST_F(SettingsTest, DefaultFolderFollowsTheDataFolderRule) {
   ASSERT_TRUE(save_settings(settings));
   EXPECT_TRUE(fs::is_regular_file(folder_ / "Brennwick" / "Tavimoro" / "settings.json"));
   EXPECT_EQ(load_settings([] { return Lang::De; }), settings);
+}
+
+// Without a home folder the data folder lies in the temporary folder, which every user can write to.
+TEST_F(SettingsTest, InTheTemporaryFolderOnlyTheUsersOwnPrivateFolderIsReadOrWritten) {
+  const ScopedEnv no_appdata("APPDATA", nullptr);
+  const ScopedEnv no_xdg("XDG_DATA_HOME", nullptr);
+  const ScopedEnv no_home("HOME", nullptr);
+  const ScopedEnv temporary("TMPDIR", folder_.c_str());
+  const fs::path company = folder_ / "Brennwick";
+  const fs::path app = company / "Tavimoro";
+  const auto os_language = [] { return Lang::De; };
+  Settings dark = english_defaults();
+  dark.schema = 1;
+  dark.theme = Theme::Dark;
+
+  // Another user's doing, as far as this user can tell: a folder open to everyone.
+  fs::create_directories(app);
+  fs::permissions(company, fs::perms::all);
+  const std::string planted = R"({"theme": "Light", "last_dir": "/home/someone/else"})";
+  write_bytes(app / "settings.json", planted);
+  EXPECT_EQ(load_settings(os_language), defaults_with(Lang::De));
+  EXPECT_FALSE(save_settings(dark));
+  EXPECT_EQ(read_bytes(app / "settings.json"), planted);
+  EXPECT_EQ(warnings(), std::vector<std::string>{"saving settings: " + company.string() + " is open to other users"});
+
+  // The folders once private: the file is read and written, but never through a link.
+  fs::permissions(company, fs::perms::owner_all);
+  fs::permissions(app, fs::perms::owner_all);
+  fs::remove(app / "settings.json");
+  ASSERT_TRUE(save_settings(dark));
+  EXPECT_EQ(load_settings(os_language), dark);
+  fs::rename(app / "settings.json", folder_ / "elsewhere.json");
+  fs::create_symlink(folder_ / "elsewhere.json", app / "settings.json");
+  EXPECT_EQ(load_settings(os_language), defaults_with(Lang::De));
+  EXPECT_EQ(warnings().back(), "settings.json unreadable (not a regular file); using defaults");
+
+  // None there yet: made private on the first save.
+  fs::remove_all(company);
+  ASSERT_TRUE(save_settings(dark));
+  for (const fs::path& folder : {company, app}) {
+    EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all) << folder;
+  }
 }
 
 }  // namespace

@@ -27,11 +27,18 @@ const char* fatal_signal_text(int signal_number) noexcept {
   }
 }
 
-// Async-signal-safe only: no dialog, no allocation, no lock.
+// Async-signal-safe only: no allocation, no lock, so no dialog of this process. The apology comes from
+// a fresh start of the program, which shows it and ends.
 void on_fatal_signal(int signal_number) {
   log_error_from_signal(fatal_signal_text(signal_number));
+  platform::run_crash_report_process();
   // SA_RESETHAND has restored the default action and SA_NODEFER lets it act at once.
   ::raise(signal_number);
+}
+
+void show_apology() {
+  const std::string text = crash_dialog_text(detect_lang(platform::os_language), log_path());
+  if (!platform::show_warning("Tavimoro", text)) std::fprintf(stderr, "Tavimoro: %s\n", text.c_str());
 }
 
 thread_local bool terminating = false;
@@ -83,11 +90,20 @@ void crash_report(std::string_view message) noexcept {
   try {
     log_error(message);
     flush_log();
-    const std::string text = crash_dialog_text(detect_lang(platform::os_language), log_path());
-    if (!platform::show_warning("Tavimoro", text)) std::fprintf(stderr, "Tavimoro: %s\n", text.c_str());
+    show_apology();
   } catch (...) {
     // Out of memory while reporting: the log line, if written, is all there is.
   }
+}
+
+bool show_crash_report_if_asked() {
+  if (!platform::started_as_crash_report()) return false;
+  try {
+    show_apology();
+  } catch (...) {
+    // Out of memory here too: the failing process has written its log line.
+  }
+  return true;
 }
 
 void install_panic_handler() {

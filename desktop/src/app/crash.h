@@ -37,8 +37,13 @@ std::string crash_dialog_text(Lang lang, const std::filesystem::path& log_file);
 void crash_report(std::string_view message) noexcept;
 
 // Once, at start: an uncaught exception or std::terminate on any thread goes to crash_report and then
-// ends the process; a fatal signal writes one error line and takes its default action.
+// ends the process. A fatal signal writes one error line, has the program started again to show the
+// apology (see show_crash_report_if_asked), waits for that to end and takes its default action.
 void install_panic_handler();
+
+// First thing in main: when this process was started by a fatal signal's handler, shows the apology
+// (the failing process has logged the signal already) and returns true; the caller then ends.
+bool show_crash_report_if_asked();
 
 // A thread whose body may fail: an exception escaping it goes to crash_report and ends only this thread.
 std::thread start_thread(std::move_only_function<void()> body);

@@ -1,6 +1,5 @@
 #include "base/log.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <array>
@@ -98,10 +97,13 @@ void rotate_log(const std::filesystem::path& log_file) {
   std::filesystem::rename(log_file, log_file.parent_path() / "old.log", error);
 }
 
-void install_file_logger(const std::filesystem::path& log_file) {
-  std::error_code error;
-  std::filesystem::create_directories(log_file.parent_path(), error);
-  const int fd = ::open(log_file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+void install_file_logger(const std::filesystem::path& log_file, platform::Links links) {
+  int fd = -1;
+  if (!log_file.empty()) {
+    std::error_code error;
+    std::filesystem::create_directories(log_file.parent_path(), error);
+    fd = platform::open_regular_file_for_append(log_file, links);
+  }
   std::lock_guard lock(log_mutex);
   const int old_fd = log_fd.exchange(fd);
   if (old_fd >= 0) ::close(old_fd);

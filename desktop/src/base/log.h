@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files.h"
+
 namespace tavimoro {
 
 enum class LogLevel : std::uint8_t { Error, Warn, Info, Debug, Trace };
@@ -21,9 +23,10 @@ std::filesystem::path log_path();
 // Renames the log file to "old.log" beside it when it is larger than ROTATE_BYTES; failures are ignored.
 void rotate_log(const std::filesystem::path& log_file);
 
-// Creates the folder, opens the file for appending and makes it the process-wide log. When the file
-// cannot be opened the logger stays installed without a file and drops every record.
-void install_file_logger(const std::filesystem::path& log_file);
+// Creates the folder, opens the file for appending and makes it the process-wide log. Only a regular
+// file is taken, and a FIFO or a device is never waited on: when the file cannot be opened, or is
+// something else, the logger stays installed without a file and drops every record.
+void install_file_logger(const std::filesystem::path& log_file, platform::Links links = platform::Links::Follow);
 
 // One formatted line, including its final line feed. Times before 1970 are written as 1970-01-01.
 std::string format_log_line(std::chrono::system_clock::time_point when, LogLevel level, std::string_view message);

@@ -54,6 +54,16 @@ bool show_warning(std::string_view caption, std::string_view text);
 // Frees what the calls above keep per thread; for the end of a thread other than the main one.
 void end_thread();
 
+// For a process that is dying of a fatal signal, whose heap and locks can no longer be trusted: starts
+// this program again, marked as the crash report's process, and waits until it has ended. The new
+// process inherits the environment, so it finds the same language and log file. Uses only calls that
+// are safe in a signal handler; returns at once when no process can be started.
+void run_crash_report_process() noexcept;
+
+// Whether this process was started by run_crash_report_process. Takes the mark away, so that anything
+// it starts in turn is an ordinary process.
+bool started_as_crash_report();
+
 // ---- services of the running application (frame-loop thread only) ----
 
 // One file-type filter of a file dialog: its name and extensions without the dot ("jpg").

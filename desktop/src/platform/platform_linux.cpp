@@ -2,10 +2,14 @@
 #include <SDL_syswm.h>
 #include <gio/gio.h>
 #include <gtk/gtk.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -71,6 +75,46 @@ bool show_warning(std::string_view caption, std::string_view text) {
 void end_thread() {
   // SDL's per-thread error text has no destructor on threads that SDL did not start.
   SDL_TLSCleanup();
+}
+
+namespace {
+
+constexpr char CRASH_REPORT_MARK[] = "TAVIMORO_CRASH_REPORT";
+char CRASH_REPORT_ENTRY[] = "TAVIMORO_CRASH_REPORT=1";
+char PROGRAM_NAME[] = "tavimoro";
+
+// The environment handed to the crash report's process, filled inside the signal handler, which can
+// allocate nothing; entries beyond its room are left out.
+std::array<char*, 1024> crash_environment;
+
+}  // namespace
+
+void run_crash_report_process() noexcept {
+  std::size_t count = 0;
+  crash_environment[count++] = CRASH_REPORT_ENTRY;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr && count + 1 < crash_environment.size(); ++entry) {
+    crash_environment[count++] = *entry;
+  }
+  crash_environment[count] = nullptr;
+  static char* arguments[] = {PROGRAM_NAME, nullptr};
+  // _Fork, unlike fork, runs no fork handlers, which could take locks that the dying process holds.
+  // The child only replaces itself with a fresh copy of the program: /proc/self/exe names the file
+  // that is running even after an update has replaced it on disk.
+  const pid_t child = ::_Fork();
+  if (child == 0) {
+    ::execve("/proc/self/exe", arguments, crash_environment.data());
+    ::_exit(127);
+  }
+  if (child < 0) return;
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+bool started_as_crash_report() {
+  if (std::getenv(CRASH_REPORT_MARK) == nullptr) return false;
+  ::unsetenv(CRASH_REPORT_MARK);
+  return true;
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -376,6 +377,43 @@ bool show_warning(std::string_view caption, std::string_view text) {
 }
 
 void end_thread() { SDL_TLSCleanup(); }
+
+namespace {
+
+constexpr wchar_t CRASH_REPORT_MARK[] = L"TAVIMORO_CRASH_REPORT";
+
+// Filled on the failing thread, which should allocate nothing.
+wchar_t crash_program[MAX_PATH * 4];
+wchar_t crash_command_line[MAX_PATH * 4 + 3];
+
+}  // namespace
+
+void run_crash_report_process() noexcept {
+  const DWORD length = ::GetModuleFileNameW(nullptr, crash_program, static_cast<DWORD>(std::size(crash_program)));
+  if (length == 0 || length >= std::size(crash_program)) return;
+  // The program's own path, quoted, as its first argument; the process inherits this environment.
+  crash_command_line[0] = L'"';
+  for (DWORD i = 0; i < length; ++i) crash_command_line[i + 1] = crash_program[i];
+  crash_command_line[length + 1] = L'"';
+  crash_command_line[length + 2] = L'\0';
+  ::SetEnvironmentVariableW(CRASH_REPORT_MARK, L"1");
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process{};
+  if (::CreateProcessW(crash_program, crash_command_line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                       &process) != 0) {
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+  }
+  ::SetEnvironmentVariableW(CRASH_REPORT_MARK, nullptr);
+}
+
+bool started_as_crash_report() {
+  if (::GetEnvironmentVariableW(CRASH_REPORT_MARK, nullptr, 0) == 0) return false;
+  ::SetEnvironmentVariableW(CRASH_REPORT_MARK, nullptr);
+  return true;
+}
 
 std::unique_ptr<Platform> make_platform(void (*wake)()) { return std::make_unique<WindowsPlatform>(wake); }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
 #include <limits>
 #include <set>
 #include <span>
@@ -91,17 +90,22 @@ std::string shown(const std::filesystem::path& path) {
 }
 
 
-std::optional<std::string> read_file(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes;
-  std::array<char, 4096> chunk{};
-  while (in.read(chunk.data(), chunk.size()) || in.gcount() > 0) {
-    bytes.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
+// The file's content, or none when it is missing, unreadable or a folder (silently), or no regular
+// file or too large to be settings (with the one warning of a broken file).
+std::optional<std::string> read_settings_file(const std::filesystem::path& file, platform::Links links) {
+  auto bytes = platform::read_regular_file(file, SETTINGS_MAX_BYTES, links);
+  if (bytes) return std::move(*bytes);
+  switch (bytes.error()) {
+    case platform::ReadFailure::Unavailable:
+      break;
+    case platform::ReadFailure::NotRegular:
+      log_warn("settings.json unreadable (not a regular file); using defaults");
+      break;
+    case platform::ReadFailure::TooLarge:
+      log_warn("settings.json unreadable (larger than " + std::to_string(SETTINGS_MAX_BYTES) + " bytes); using defaults");
+      break;
   }
-  // A folder of that name opens but fails on the first read.
-  if (in.bad()) return std::nullopt;
-  return bytes;
+  return std::nullopt;
 }
 
 std::expected<void, std::string> write_settings(const std::filesystem::path& folder, const Settings& settings) {
@@ -131,6 +135,11 @@ std::optional<Theme> theme_from_id(std::string_view id) {
 std::filesystem::path settings_path() { return data_dir() / SETTINGS_FILE_NAME; }
 
 std::expected<Settings, std::string> parse_settings(std::string_view bytes) {
+  // The JSON reader takes a NUL byte for the end of its input and would ignore whatever follows it;
+  // JSON has no place for one outside an escape.
+  if (const std::size_t nul = bytes.find('\0'); nul != std::string_view::npos) {
+    return fail("NUL byte at offset " + std::to_string(nul));
+  }
   const auto json = parse_json(bytes);
   if (!json) return fail(json.error());
   if (!json->is_object()) return fail("expected an object at the top level");
@@ -196,12 +205,21 @@ std::expected<std::string, std::string> serialize_settings(const Settings& setti
 }
 
 Settings load_settings(const std::function<Lang()>& os_language) {
-  return load_settings_from(data_dir(), os_language);
+  const DataDir place = locate_data_dir();
+  if (!place.in_temporary_folder) return load_settings_from(place.path, os_language);
+  // In the shared temporary folder only the user's own private folder holds the user's settings.
+  if (!create_data_folder()) {
+    Settings settings;
+    settings.lang = detect_lang(os_language);
+    return settings;
+  }
+  return load_settings_from(place.path, os_language, platform::Links::Refuse);
 }
 
-Settings load_settings_from(const std::filesystem::path& folder, const std::function<Lang()>& os_language) {
+Settings load_settings_from(const std::filesystem::path& folder, const std::function<Lang()>& os_language,
+                            platform::Links links) {
   Settings settings;
-  if (const auto bytes = read_file(folder / SETTINGS_FILE_NAME)) {
+  if (const auto bytes = read_settings_file(folder / SETTINGS_FILE_NAME, links)) {
     if (auto parsed = parse_settings(*bytes)) {
       settings = std::move(*parsed);
     } else {
@@ -213,6 +231,12 @@ Settings load_settings_from(const std::filesystem::path& folder, const std::func
 }
 
 std::expected<void, std::string> save_settings(const Settings& settings) {
+  // Made here rather than by the plain folder creation of save_settings_to, which would accept a
+  // folder that another user made in the shared temporary folder.
+  if (auto folder = create_data_folder(); !folder) {
+    log_warn("saving settings: " + folder.error());
+    return folder;
+  }
   return save_settings_to(data_dir(), settings);
 }
 
