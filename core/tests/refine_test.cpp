@@ -255,18 +255,20 @@ TEST(RefineMarks, BoxesAtAndBeyondThePhotosEdgesKeepTheHandlesInside) {
   }
 }
 
-// The shared portraits with hand-measured crowns and chins: how far each handle lands from them,
-// in shares of the head height, by the box rule and refined.
-TEST(RefineMarks, SharedPortraitsLandWithinTheirHandMeasuredHeads) {
-  const char* root = std::getenv("TAVIMORO_FIXTURES");
-  if (root == nullptr || *root == '\0') GTEST_SKIP() << "TAVIMORO_FIXTURES is not set";
-  const std::filesystem::path dir = std::filesystem::path(root) / "heads";
-  std::ifstream table(dir / "heads.csv");
-  if (!table) GTEST_SKIP() << "no heads/heads.csv among the fixtures";
+// Portraits with hand-measured crowns and chins: the six shared ones the refinement was first
+// developed on, and ten passport-style ones whose marks are ours (refine_portraits.csv beside this
+// file), kept apart so that how well the method carries over stays visible.
+struct LabelledHead {
+  std::string file;
+  float crown = 0;
+  float chin = 0;
+};
+
+std::vector<LabelledHead> read_heads(const std::filesystem::path& table_path) {
+  std::ifstream table(table_path);
+  std::vector<LabelledHead> heads;
   std::string line;
   std::getline(table, line);  // the column names
-  std::vector<float> top_errors, chin_errors;
-  std::printf("%-22s %8s %8s %8s %8s  %s\n", "photo", "top box", "refined", "chin box", "refined", "rules");
   while (std::getline(table, line)) {
     std::stringstream fields(line);
     std::string file, width, height, crown, chin;
@@ -275,37 +277,85 @@ TEST(RefineMarks, SharedPortraitsLandWithinTheirHandMeasuredHeads) {
     std::getline(fields, height, ',');
     std::getline(fields, crown, ',');
     std::getline(fields, chin, ',');
-    SCOPED_TRACE(file);
-    std::ifstream in(dir / file, std::ios::binary);
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto photo = load_photo(bytes);
-    ASSERT_TRUE(photo.has_value());
-    const std::vector<FaceBox> faces = find_faces(photo->image);
-    ASSERT_FALSE(faces.empty());
-    const HeadMarks rule = marks_for_faces(faces, photo->image.width, photo->image.height).marks;
-    const RefinedMarks refined = refined_marks_for_faces(photo->image, faces);
-    const float crown_y = std::stof(crown), chin_y = std::stof(chin), head = chin_y - crown_y;
-    // Positive: the top handle above the hair, the chin handle below the chin.
-    const float top_error = (crown_y - refined.marks.top.y) / head, chin_error = (refined.marks.chin.y - chin_y) / head;
-    std::printf("%-22s %+7.1f%% %+7.1f%% %+7.1f%% %+7.1f%%  top %s, chin %s\n", file.c_str(),
-                100 * (crown_y - rule.top.y) / head, 100 * top_error, 100 * (rule.chin.y - chin_y) / head,
-                100 * chin_error, handle_rule_name(refined.top).data(), handle_rule_name(refined.chin).data());
-    top_errors.push_back(std::abs(top_error));
-    chin_errors.push_back(std::abs(chin_error));
-    // The finished photo draws the span between the handles at the middle of the document's band;
-    // the real head must then fall inside the band.
-    const Point top = refined.marks.top, bottom = refined.marks.chin;
-    const float span = std::hypot(bottom.x - top.x, bottom.y - top.y);
-    for (const PhotoSpec& spec : all_specs()) {
-      const float head_mm = head / span * target_head_mm(spec);
-      EXPECT_GE(head_mm, spec.head_min_mm) << spec.id;
-      EXPECT_LE(head_mm, spec.head_max_mm) << spec.id;
-    }
+    if (!file.empty()) heads.push_back({file, std::stof(crown), std::stof(chin)});
   }
-  ASSERT_FALSE(top_errors.empty());
-  EXPECT_LE(median(top_errors), 0.03f);
-  EXPECT_LE(*std::max_element(top_errors.begin(), top_errors.end()), 0.08f);
-  EXPECT_LE(median(chin_errors), 0.03f);
+  return heads;
+}
+
+struct PortraitSet {
+  const char* name;
+  const char* folder;  // among the fixtures
+  std::filesystem::path table;
+  // Bounds on the refined handles' errors, in shares of the head height.
+  float median_top, worst_top, median_chin, worst_chin;
+};
+
+TEST(RefineMarks, LabelledPortraitsLandNearTheirHandMeasuredHeads) {
+  const char* root = std::getenv("TAVIMORO_FIXTURES");
+  if (root == nullptr || *root == '\0') GTEST_SKIP() << "TAVIMORO_FIXTURES is not set";
+  const std::filesystem::path fixtures(root);
+  const std::filesystem::path here = std::filesystem::path(__FILE__).parent_path();
+  const PortraitSet sets[] = {
+      {"six shared portraits", "heads", fixtures / "heads" / "heads.csv", 0.03f, 0.08f, 0.03f, 0.06f},
+      {"ten passport-style portraits", "portraits", here / "refine_portraits.csv", 0.03f, 0.08f, 0.02f, 0.06f},
+  };
+  for (const PortraitSet& set : sets) {
+    SCOPED_TRACE(set.name);
+    const std::vector<LabelledHead> heads = read_heads(set.table);
+    if (heads.empty()) {
+      std::printf("%s: no table at %s, skipped\n", set.name, set.table.string().c_str());
+      continue;
+    }
+    std::vector<float> rule_top, rule_chin, top_errors, chin_errors;
+    std::printf("%s\n%-24s %8s %8s %8s %8s  %s\n", set.name, "photo", "top box", "refined", "chin box", "refined",
+                "rules");
+    for (const LabelledHead& head : heads) {
+      SCOPED_TRACE(head.file);
+      std::ifstream in(fixtures / set.folder / head.file, std::ios::binary);
+      ASSERT_TRUE(in) << "missing among the fixtures";
+      const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      const auto photo = load_photo(bytes);
+      ASSERT_TRUE(photo.has_value());
+      const std::vector<FaceBox> faces = find_faces(photo->image);
+      ASSERT_FALSE(faces.empty());
+      const HeadMarks rule = marks_for_faces(faces, photo->image.width, photo->image.height).marks;
+      const RefinedMarks refined = refined_marks_for_faces(photo->image, faces);
+      const float height = head.chin - head.crown;
+      // Positive: the top handle above the hair, the chin handle below the chin.
+      const float rule_top_error = (head.crown - rule.top.y) / height;
+      const float rule_chin_error = (rule.chin.y - head.chin) / height;
+      const float top_error = (head.crown - refined.marks.top.y) / height;
+      const float chin_error = (refined.marks.chin.y - head.chin) / height;
+      std::printf("%-24s %+7.1f%% %+7.1f%% %+7.1f%% %+7.1f%%  top %s, chin %s\n", head.file.c_str(),
+                  100 * rule_top_error, 100 * top_error, 100 * rule_chin_error, 100 * chin_error,
+                  handle_rule_name(refined.top).data(), handle_rule_name(refined.chin).data());
+      rule_top.push_back(std::abs(rule_top_error));
+      rule_chin.push_back(std::abs(rule_chin_error));
+      top_errors.push_back(std::abs(top_error));
+      chin_errors.push_back(std::abs(chin_error));
+      // Where the refinement is unsure it must leave the handle to the box rule, not make it worse.
+      EXPECT_LE(std::abs(top_error), std::abs(rule_top_error) + 0.02f) << "top";
+      EXPECT_LE(std::abs(chin_error), std::abs(rule_chin_error) + 0.02f) << "chin";
+      // The finished photo draws the span between the handles at the middle of the document's band;
+      // the real head must then fall inside the band.
+      const Point top = refined.marks.top, bottom = refined.marks.chin;
+      const float span = std::hypot(bottom.x - top.x, bottom.y - top.y);
+      for (const PhotoSpec& spec : all_specs()) {
+        const float head_mm = height / span * target_head_mm(spec);
+        EXPECT_GE(head_mm, spec.head_min_mm) << spec.id;
+        EXPECT_LE(head_mm, spec.head_max_mm) << spec.id;
+      }
+    }
+    const auto worst = [](const std::vector<float>& v) { return *std::max_element(v.begin(), v.end()); };
+    std::printf("%-24s %7.1f%% %7.1f%% %7.1f%% %7.1f%%  median |error|\n", "", 100 * median(rule_top),
+                100 * median(top_errors), 100 * median(rule_chin), 100 * median(chin_errors));
+    std::printf("%-24s %7.1f%% %7.1f%% %7.1f%% %7.1f%%  worst |error|\n\n", "", 100 * worst(rule_top),
+                100 * worst(top_errors), 100 * worst(rule_chin), 100 * worst(chin_errors));
+    EXPECT_LE(median(top_errors), set.median_top);
+    EXPECT_LE(worst(top_errors), set.worst_top);
+    EXPECT_LE(median(chin_errors), set.median_chin);
+    EXPECT_LE(worst(chin_errors), set.worst_chin);
+  }
 }
 
 }  // namespace
