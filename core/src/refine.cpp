@@ -58,6 +58,10 @@ constexpr float SKIN_HUE_TOLERANCE = 0.05f;
 // A beard or a shaded jaw is darker than the cheeks, a lit chin a little brighter; a white collar is
 // brighter still.
 constexpr float SKIN_DARKEST = 0.55f, SKIN_BRIGHTEST = 1.25f;
+// Where the eyes lie in the box, and how much darker than the bridge of the nose an eye is.
+constexpr float EYES_SIDE = 0.15f;  // box widths in from either side
+constexpr float EYES_TOP = 0.15f, EYES_BOTTOM = 0.55f;  // box heights
+constexpr float EYES_SHARE = 0.7f;
 constexpr float FACE_LEFT = 0.3f, FACE_RIGHT = 0.7f, FACE_TOP = 0.45f, FACE_BOTTOM = 0.75f;
 
 using Colour = std::array<float, 3>;
@@ -264,7 +268,7 @@ std::optional<Spread> patch_spread(const RgbImage& image, float x0, float y0, fl
 // Where the background shows away from the head: the photo's upper corners and the wall beside the
 // top of the head, each patch kept apart (a wall in light and in shade, a busy scene's patches pooled
 // would look like anything). The wall beside the temples is left out: long hair hangs there.
-std::vector<Spread> background_patches(const RgbImage& image, const FaceBox& face, float step) {
+std::vector<Spread> background_patches(const RgbImage& image, const FaceBox& face, float step, float centre_x) {
   const auto w = static_cast<float>(image.width);
   const float corner_w = std::min(CORNER_WIDTH * w, MAX_CORNER_CELLS * step);
   const float corner_h = std::min(CORNER_HEIGHT * static_cast<float>(image.height), MAX_CORNER_CELLS * step);
@@ -277,8 +281,12 @@ std::vector<Spread> background_patches(const RgbImage& image, const FaceBox& fac
       {left - far, top, left - near, bottom},
       {right + near, top, right + far, bottom},
   }};
+  // A corner that reaches into the band searched above the face is not somewhere else.
+  const float band_left = centre_x - CROWN_BAND * face.w, band_right = centre_x + CROWN_BAND * face.w;
+  const float band_bottom = face.y + CROWN_SEARCH_BELOW * face.h;
   std::vector<Spread> seen;
   for (const std::array<float, 4>& p : patches) {
+    if (p[0] < band_right && p[2] > band_left && p[1] < band_bottom) continue;
     if (const std::optional<Spread> s = patch_spread(image, p[0], p[1], p[2], p[3], step)) seen.push_back(*s);
   }
   return seen;
@@ -300,7 +308,7 @@ float share_towards(const Colour& cell, const std::array<double, 3>& a, const st
 }
 
 std::optional<float> find_crown(const RgbImage& image, const FaceBox& face, float step, float centre_x) {
-  const std::vector<Spread> background = background_patches(image, face, step);
+  const std::vector<Spread> background = background_patches(image, face, step, centre_x);
   const float top = face.y - CROWN_SEARCH_ABOVE * face.h;
   const Cells cells = reduce(image, centre_x - CROWN_BAND * face.w, top, centre_x + CROWN_BAND * face.w,
                              face.y + CROWN_SEARCH_BELOW * face.h, step);
@@ -433,6 +441,28 @@ std::optional<float> find_chin(const RgbImage& image, const FaceBox& face, float
 
 }  // namespace
 
+// Whether the box shows a face at all: two eyes, each darker than the bridge of the nose between
+// them on its own row (a tilted or turned head has them at different heights and off the box's
+// middle), as on every face the detector finds, and not on a plain patch, the blocks of a pattern
+// or a hand.
+bool eyes_show(const RgbImage& image, const FaceBox& face, float step) {
+  const Cells cells = reduce(image, face.x + EYES_SIDE * face.w, face.y + EYES_TOP * face.h,
+                             face.x + (1 - EYES_SIDE) * face.w, face.y + EYES_BOTTOM * face.h, step);
+  if (cells.cols < 6 || cells.rows < 1) return false;
+  const int middle = cells.cols / 2;
+  float left = std::numeric_limits<float>::infinity(), right = left;
+  std::vector<float> profile(static_cast<std::size_t>(cells.cols));
+  for (int row = 0; row < cells.rows; ++row) {
+    for (int col = 0; col < cells.cols; ++col) profile[col] = luma(cells.at(col, row));
+    const auto dark_left = std::min_element(profile.begin(), profile.begin() + middle);
+    const auto dark_right = std::min_element(profile.begin() + middle, profile.end());
+    const float between = std::max(*std::max_element(dark_left, dark_right + 1), 1.0f);
+    left = std::min(left, *dark_left / between);
+    right = std::min(right, *dark_right / between);
+  }
+  return left < EYES_SHARE && right < EYES_SHARE;
+}
+
 std::string_view handle_rule_name(HandleRule rule) { return rule == HandleRule::Refined ? "refined" : "box"; }
 
 RefinedMarks refine_marks(const RgbImage& image, const FaceBox& face, HeadMarks proposal) {
@@ -444,6 +474,7 @@ RefinedMarks refine_marks(const RgbImage& image, const FaceBox& face, HeadMarks 
   }
   const float step = std::max(face.h / CELLS_PER_BOX, 1.0f);
   const float centre_x = face.x + face.w * 0.5f;
+  if (!eyes_show(image, face, step)) return result;
   HeadMarks marks = proposal;
   if (const std::optional<float> crown = find_crown(image, face, step, centre_x)) {
     marks.top.y = *crown;
@@ -454,13 +485,23 @@ RefinedMarks refine_marks(const RgbImage& image, const FaceBox& face, HeadMarks 
     result.chin = HandleRule::Refined;
   }
   result.marks = normalize_marks(marks, image.width, image.height);
+  result.head_found = result.top == HandleRule::Refined || result.chin == HandleRule::Refined;
   return result;
 }
 
 RefinedMarks refined_marks_for_faces(const RgbImage& image, std::span<const FaceBox> faces) {
   const FaceResult proposal = marks_for_faces(faces, image.width, image.height);
   if (faces.empty()) return RefinedMarks{proposal.marks};
-  return refine_marks(image, faces.front(), proposal.marks);
+  const RefinedMarks largest = refine_marks(image, faces.front(), proposal.marks);
+  if (largest.head_found) return largest;
+  // The largest box can lie on something else (a pattern on the clothes, a hand): a smaller one
+  // around which both ends of a head show is the face.
+  for (const FaceBox& face : faces.subspan(1)) {
+    const HeadMarks rule = marks_for_faces(std::span(&face, 1), image.width, image.height).marks;
+    const RefinedMarks other = refine_marks(image, face, rule);
+    if (other.top == HandleRule::Refined && other.chin == HandleRule::Refined) return other;
+  }
+  return largest;
 }
 
 }  // namespace tavimoro

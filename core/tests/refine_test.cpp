@@ -22,7 +22,9 @@ namespace {
 
 using Rgb = std::array<int, 3>;
 
-enum class Backdrop { Plain, Gradient, Busy };
+// Gradient: the wall darkens down the photo. Halo: it is darker close around the head, as with a
+// shadow cast on it from the front.
+enum class Backdrop { Plain, Gradient, Halo, Busy };
 
 // A head drawn with known crown and chin: a hair cap, a face oval over it whose lowest point is the
 // chin, a neck in the jaw's shadow and shoulders, on a wall.
@@ -38,6 +40,7 @@ struct Scene {
   float hair_width = 1.0f;  // of the face's, at the temples
   Rgb skin{214, 160, 132};
   bool chin_shadow = true;
+  bool chin_front_shade = false;  // a darker band across the chin above its edge (stubble, a dimple)
   float box_offset = 0.0f;  // where the detector puts its box, in box heights from the usual place
   float box_shift = 0.0f;   // and sideways, in box widths
 };
@@ -77,6 +80,10 @@ RgbImage draw(const Scene& s) {
       if (s.backdrop == Backdrop::Gradient) {
         const float fall = 40.0f * y / s.height;
         c = {static_cast<int>(c[0] - fall), static_cast<int>(c[1] - fall), static_cast<int>(c[2] - fall)};
+      } else if (s.backdrop == Backdrop::Halo) {
+        const float r = std::hypot((x - cx) / (0.5f * head), (y - (s.crown + 0.45f * head)) / (0.55f * head));
+        const float fall = 60.0f * std::clamp((1.5f - r) / 0.4f, 0.0f, 1.0f);
+        c = {static_cast<int>(c[0] - fall), static_cast<int>(c[1] - fall), static_cast<int>(c[2] - fall)};
       } else if (s.backdrop == Backdrop::Busy) {
         const int bx = static_cast<int>(x / block), by = static_cast<int>(y / (block * 0.7f));
         c = blocks[static_cast<std::size_t>(bx * 31 + by * 17) % blocks.size()];
@@ -95,6 +102,9 @@ RgbImage draw(const Scene& s) {
         // Eyes and mouth, darker than the skin.
         if (std::abs(fy - 0.45f) < 0.02f && std::abs(std::abs(x - cx) - 0.11f * head) < 0.05f * head) c = {60, 45, 40};
         if (std::abs(fy - 0.78f) < 0.015f && std::abs(x - cx) < 0.08f * head) c = {150, 70, 70};
+        if (s.chin_front_shade && fy > 0.91f && fy < 0.95f) {
+          for (int k = 0; k < 3; ++k) c[k] = static_cast<int>(c[k] * 0.85f);
+        }
       }
       std::uint8_t* p = image.row(py) + std::size_t{px} * 3;
       const int n = noise(random);
@@ -109,7 +119,7 @@ HeadMarks box_rule(const RgbImage& image, const FaceBox& box) {
 }
 
 TEST(RefineMarks, DrawnHeadsGetHandlesOnTheHairAndTheChin) {
-  std::vector<Scene> scenes(9);
+  std::vector<Scene> scenes(11);
   scenes[0].name = "short dark hair, off-white wall";
   scenes[1] = {.name = "big hair, box low on the face", .crown = 150, .hair_width = 1.3f, .box_offset = 0.1f};
   scenes[2] = {.name = "blond hair, pale wall", .wall = {228, 230, 232}, .hair = {196, 160, 100}};
@@ -119,6 +129,8 @@ TEST(RefineMarks, DrawnHeadsGetHandlesOnTheHairAndTheChin) {
   scenes[6] = {.name = "grey hair, white wall", .wall = {245, 245, 245}, .hair = {150, 150, 155}};
   scenes[7] = {.name = "large photo", .width = 1500, .height = 2000, .crown = 420, .chin = 1380};
   scenes[8] = {.name = "dark skin, black hair", .hair = {25, 22, 22}, .skin = {120, 80, 60}};
+  scenes[9] = {.name = "shadow on the wall around the head", .backdrop = Backdrop::Halo};
+  scenes[10] = {.name = "shaded band across the chin", .chin_front_shade = true};
   for (const Scene& scene : scenes) {
     SCOPED_TRACE(scene.name);
     const RgbImage image = draw(scene);
@@ -221,6 +233,44 @@ TEST(RefineMarks, KeepsTheBoxRuleForAHandleWhoseEdgeIsNotClear) {
       EXPECT_EQ(refined.marks.chin.y, rule.chin.y);
     }
   }
+}
+
+// Boxes the detector can put where there is no head: on the wall, the clothes, a busy backdrop.
+TEST(RefineMarks, SaysSoAndKeepsTheBoxRuleAroundABoxWithNoHead) {
+  struct Case {
+    const char* name;
+    Backdrop backdrop;
+    FaceBox box;
+  };
+  const Case cases[] = {
+      {"on the plain wall", Backdrop::Plain, {20, 40, 120, 120, 5}},
+      {"on the jacket", Backdrop::Plain, {120, 640, 140, 140, 5}},
+      {"on a busy backdrop", Backdrop::Busy, {10, 200, 150, 150, 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RgbImage image = draw({.name = c.name, .backdrop = c.backdrop});
+    const HeadMarks rule = box_rule(image, c.box);
+    const RefinedMarks refined = refine_marks(image, c.box, rule);
+    EXPECT_FALSE(refined.head_found);
+    EXPECT_EQ(refined.top, HandleRule::Box);
+    EXPECT_EQ(refined.chin, HandleRule::Box);
+    EXPECT_EQ(refined.marks.top.y, rule.top.y);
+    EXPECT_EQ(refined.marks.chin.y, rule.chin.y);
+  }
+}
+
+// The largest box on the jacket, a smaller one on the face: the handles go on the head.
+TEST(RefineMarks, ALargerBoxWithNoHeadGivesWayToTheFace) {
+  const Scene scene{.name = "face and jacket"};
+  const RgbImage image = draw(scene);
+  const FaceBox faces[] = {{100, 630, 170, 170, 3}, face_box(scene)};
+  const RefinedMarks refined = refined_marks_for_faces(image, faces);
+  const float head = scene.chin - scene.crown;
+  EXPECT_TRUE(refined.head_found);
+  EXPECT_NEAR(refined.marks.top.y, scene.crown, 0.03f * head);
+  EXPECT_NEAR(refined.marks.chin.y, scene.chin, 0.03f * head);
+  EXPECT_NEAR(refined.marks.top.x, scene.width * 0.5f, 1.0f);
 }
 
 TEST(RefineMarks, WithoutAFaceBothHandlesFollowTheBoxRule) {
