@@ -26,7 +26,7 @@ constexpr int MIN_BACKGROUND_ROWS = 2;
 constexpr int SEGMENTS = 4;
 constexpr int MIN_SEGMENT_ROWS = 2;
 // Below this spread a segment's colour counts as plain: sensor noise and JPEG blocks.
-constexpr double VARIANCE_FLOOR = 9.0;
+constexpr double VARIANCE_FLOOR = 36.0;
 constexpr double MIN_EDGE_CONTRAST = 1.0;      // Bhattacharyya distance across the hair's edge
 // Between what lies above the hair and where else the background shows: loose enough for a wall
 // that darkens or lightens across the photo. A band below it counts as more of the wall, in shade,
@@ -54,7 +54,7 @@ constexpr float MIN_CHIN_DROP_SHARE = 0.12f;
 constexpr float DESCENT_SLACK = 1.0f;  // a descent may pause by this much luma
 constexpr float BOTTOM_SHARE = 0.1f;   // of the drop, above its lowest point
 constexpr int SKIN_ROWS = 4;           // above the descent, compared with the face's colour
-constexpr float SKIN_HUE_TOLERANCE = 0.05f;
+constexpr float SKIN_HUE_TOLERANCE = 0.08f;
 // A beard or a shaded jaw is darker than the cheeks, a lit chin a little brighter; a white collar is
 // brighter still.
 constexpr float SKIN_DARKEST = 0.55f, SKIN_BRIGHTEST = 1.25f;
@@ -397,9 +397,18 @@ std::optional<float> find_chin(const RgbImage& image, const FaceBox& face, float
 
   // Each descent of the brightness: where it starts, where it bottoms out, by how much.
   struct Descent {
-    int start;
-    int end;
     float drop;
+    float edge;
+  };
+  // The chin's edge is where the descent has all but bottomed out: in a photo the darkest line right
+  // under the jaw, in a flat shadow its upper end. Placed between cell centres by the crossing.
+  const auto edge_of = [&](int start, int lowest, float drop) {
+    const float level = profile[lowest] + BOTTOM_SHARE * drop;
+    int below = start + 1;
+    while (profile[below] > level) ++below;
+    const float upper = profile[below - 1], lower = profile[below];
+    const float t = upper > lower ? (upper - level) / (upper - lower) : 1.0f;
+    return cells.y0 + (static_cast<float>(below - 1) + t + 0.5f) * step;
   };
   std::optional<Descent> chosen;
   for (int row = first; row <= last; ++row) {
@@ -424,19 +433,14 @@ std::optional<float> find_chin(const RgbImage& image, const FaceBox& face, float
     if (std::abs(warmth(above) - skin_warmth) > SKIN_HUE_TOLERANCE) continue;
     const float brightness = luma(above) / std::max(skin_luma, 1.0f);
     if (brightness < SKIN_DARKEST || brightness > SKIN_BRIGHTEST) continue;
-    // The deepest descent under a face-coloured row: the shadow under the jaw is deeper than the
-    // shading of the chin's front or of a dimple above it.
-    if (!chosen || drop > chosen->drop) chosen = Descent{start, lowest, drop};
+    // The deepest descent under a face-coloured row whose edge lies above the collar: the shadow
+    // under the jaw is deeper than the shading of the chin's front or of a dimple above it.
+    const float edge = edge_of(start, lowest, drop);
+    if (edge > face.y + CHIN_EDGE_LOWEST * face.h) continue;
+    if (!chosen || drop > chosen->drop) chosen = Descent{drop, edge};
   }
   if (!chosen) return std::nullopt;
-  // The chin's edge is where the descent has all but bottomed out: in a photo the darkest line right
-  // under the jaw, in a flat shadow its upper end. Placed between cell centres by the crossing.
-  const float level = profile[chosen->end] + BOTTOM_SHARE * chosen->drop;
-  int below = chosen->start + 1;
-  while (profile[below] > level) ++below;
-  const float upper = profile[below - 1], lower = profile[below];
-  const float t = upper > lower ? (upper - level) / (upper - lower) : 1.0f;
-  return cells.y0 + (static_cast<float>(below - 1) + t + 0.5f) * step;
+  return chosen->edge;
 }
 
 }  // namespace
