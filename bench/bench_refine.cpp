@@ -1,5 +1,5 @@
 // The refinement of the two handles on a 12-megapixel photo (3000 x 4000): a drawn head on a wall,
-// its face box where the detector would put it. It should take at most 2 ms, whatever the photo's size.
+// its face box where the detector would put it. It should take at most 5 ms, whatever the photo's size.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,7 +19,8 @@ struct Photo {
   FaceBox face;
 };
 
-// Crown and chin at 0.2 and 0.62 of the height; a hair cap, the face, a shadowed neck, a jacket.
+// Crown and chin at 0.2 and 0.62 of the height; a hair cap, the face with its eyes, a shadowed neck,
+// a jacket.
 Photo drawn_head(std::uint32_t width, std::uint32_t height) {
   Photo photo{RgbImage(width, height), {}};
   const float crown = height * 0.2f, chin = height * 0.62f, head = chin - crown, cx = width * 0.5f;
@@ -41,6 +42,10 @@ Photo drawn_head(std::uint32_t width, std::uint32_t height) {
       }
       if (inside(x, y, cx, hair_cy, hair_rx, hair_ry) && y < face_cy) c = {58, 40, 30};
       if (inside(x, y, cx, face_cy, face_rx, face_ry)) c = {214, 160, 132};
+      // The eyes, which the refinement looks for before it trusts the box.
+      if (std::abs(y - (crown + 0.45f * head)) < 0.02f * head && std::abs(std::abs(x - cx) - 0.11f * head) < 0.05f * head) {
+        c = {60, 45, 40};
+      }
       // A little grain, so that the cells are not all exactly alike.
       const auto grain = static_cast<std::uint8_t>((px * 7 + py * 13) % 5);
       for (int k = 0; k < 3; ++k) row[px * 3 + k] = static_cast<std::uint8_t>(std::max(c[k] - grain, 0));

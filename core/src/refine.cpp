@@ -26,9 +26,13 @@ constexpr int MIN_BACKGROUND_ROWS = 2;
 constexpr int SEGMENTS = 4;
 constexpr int MIN_SEGMENT_ROWS = 2;
 // Below this spread a segment's colour counts as plain: sensor noise and JPEG blocks.
-constexpr double VARIANCE_FLOOR = 9.0;
+constexpr double VARIANCE_FLOOR = 36.0;
 constexpr double MIN_EDGE_CONTRAST = 1.0;      // Bhattacharyya distance across the hair's edge
-constexpr double MAX_BACKGROUND_DISTANCE = 0.5;  // between two samples of one background
+// Between what lies above the hair and where else the background shows: loose enough for a wall
+// that darkens or lightens across the photo. A band below it counts as more of the wall, in shade,
+// only when it is as close as that to some patch of it.
+constexpr double MAX_BACKGROUND_DISTANCE = 1.5;
+constexpr double MAX_SHADE_DISTANCE = 0.5;
 // Where else the background shows: the photo's upper corners, as wide and tall as the background
 // check reads them, and patches beside the head at the height of the temples.
 constexpr float CORNER_WIDTH = 0.16f;
@@ -36,8 +40,8 @@ constexpr float CORNER_HEIGHT = 0.22f;
 constexpr int MAX_CORNER_CELLS = 32;
 constexpr float SIDE_NEAR = 0.15f;  // box widths beyond the box's side
 constexpr float SIDE_FAR = 0.4f;
-constexpr float SIDE_TOP = -0.3f;  // box heights from the box top
-constexpr float SIDE_BOTTOM = 0.1f;
+constexpr float SIDE_TOP = -0.9f;  // box heights from the box top
+constexpr float SIDE_BOTTOM = -0.5f;
 
 // Bottom of the chin: where the lit jaw falls into the shadow under it, in a narrower band.
 constexpr float CHIN_BAND = 0.12f;
@@ -50,10 +54,14 @@ constexpr float MIN_CHIN_DROP_SHARE = 0.12f;
 constexpr float DESCENT_SLACK = 1.0f;  // a descent may pause by this much luma
 constexpr float BOTTOM_SHARE = 0.1f;   // of the drop, above its lowest point
 constexpr int SKIN_ROWS = 4;           // above the descent, compared with the face's colour
-constexpr float SKIN_HUE_TOLERANCE = 0.05f;
+constexpr float SKIN_HUE_TOLERANCE = 0.08f;
 // A beard or a shaded jaw is darker than the cheeks, a lit chin a little brighter; a white collar is
 // brighter still.
 constexpr float SKIN_DARKEST = 0.55f, SKIN_BRIGHTEST = 1.25f;
+// Where the eyes lie in the box, and how much darker than the bridge of the nose an eye is.
+constexpr float EYES_SIDE = 0.15f;  // box widths in from either side
+constexpr float EYES_TOP = 0.15f, EYES_BOTTOM = 0.55f;  // box heights
+constexpr float EYES_SHARE = 0.7f;
 constexpr float FACE_LEFT = 0.3f, FACE_RIGHT = 0.7f, FACE_TOP = 0.45f, FACE_BOTTOM = 0.75f;
 
 using Colour = std::array<float, 3>;
@@ -249,71 +257,113 @@ bool has_break_near(const std::optional<Segmentation>& segmentation, int row, in
                      [&](int b) { return std::abs(b - row) <= tolerance; });
 }
 
-// A sample of what the photo shows outside the head, or nothing when the photo's edge cuts the
-// patch down to a sliver that says little.
+// A sample of what the photo shows somewhere, or nothing when the photo's edge cuts the patch down
+// to a sliver that says little.
 std::optional<Spread> patch_spread(const RgbImage& image, float x0, float y0, float x1, float y1, float step) {
   const Cells cells = reduce(image, x0, y0, x1, y1, step);
   if (cells.cols < 2 || cells.rows < 2 || static_cast<float>(cells.cols) * 2 < (x1 - x0) / step) return std::nullopt;
   return opponent_sum(cells, 0, cells.cols, 0, cells.rows).spread();
 }
 
-// Whether `background` looks like the photo's background elsewhere: in one of its upper corners or
-// beside the head at the height of the temples. Each patch is compared alone, since a busy scene's
-// patches pooled would look like anything.
-bool background_seen_elsewhere(const RgbImage& image, const FaceBox& face, float step, const Spread& background) {
+// Where the background shows away from the head: the photo's upper corners and the wall beside the
+// top of the head, each patch kept apart (a wall in light and in shade, a busy scene's patches pooled
+// would look like anything). The wall beside the temples is left out: long hair hangs there.
+std::vector<Spread> background_patches(const RgbImage& image, const FaceBox& face, float step, float centre_x) {
   const auto w = static_cast<float>(image.width);
   const float corner_w = std::min(CORNER_WIDTH * w, MAX_CORNER_CELLS * step);
   const float corner_h = std::min(CORNER_HEIGHT * static_cast<float>(image.height), MAX_CORNER_CELLS * step);
-  const float top = face.y + SIDE_TOP * face.h;
-  const float bottom = face.y + SIDE_BOTTOM * face.h;
+  const float near = SIDE_NEAR * face.w, far = SIDE_FAR * face.w;
+  const float top = face.y + SIDE_TOP * face.h, bottom = face.y + SIDE_BOTTOM * face.h;
+  const float left = face.x, right = face.x + face.w;
   const std::array<std::array<float, 4>, 4> patches{{
       {0, 0, corner_w, corner_h},
       {w - corner_w, 0, w, corner_h},
-      {face.x - SIDE_FAR * face.w, top, face.x - SIDE_NEAR * face.w, bottom},
-      {face.x + (1 + SIDE_NEAR) * face.w, top, face.x + (1 + SIDE_FAR) * face.w, bottom},
+      {left - far, top, left - near, bottom},
+      {right + near, top, right + far, bottom},
   }};
+  // A corner that reaches into the band searched above the face is not somewhere else.
+  const float band_left = centre_x - CROWN_BAND * face.w, band_right = centre_x + CROWN_BAND * face.w;
+  const float band_bottom = face.y + CROWN_SEARCH_BELOW * face.h;
+  std::vector<Spread> seen;
   for (const std::array<float, 4>& p : patches) {
-    const std::optional<Spread> seen = patch_spread(image, p[0], p[1], p[2], p[3], step);
-    if (seen && bhattacharyya(*seen, background) <= MAX_BACKGROUND_DISTANCE) return true;
+    if (p[0] < band_right && p[2] > band_left && p[1] < band_bottom) continue;
+    if (const std::optional<Spread> s = patch_spread(image, p[0], p[1], p[2], p[3], step)) seen.push_back(*s);
   }
-  return false;
+  return seen;
+}
+
+bool seen_among(const Spread& s, const std::vector<Spread>& patches, double distance) {
+  return std::any_of(patches.begin(), patches.end(), [&](const Spread& p) { return bhattacharyya(s, p) <= distance; });
+}
+
+// Where, along the line from colour a to colour b, a cell's colour lies: 0 at a, 1 at b.
+float share_towards(const Colour& cell, const std::array<double, 3>& a, const std::array<double, 3>& b) {
+  const Colour c = opponent(cell);
+  double along = 0, length = 0;
+  for (int k = 0; k < 3; ++k) {
+    along += (c[k] - a[k]) * (b[k] - a[k]);
+    length += (b[k] - a[k]) * (b[k] - a[k]);
+  }
+  return length > 0 ? static_cast<float>(std::clamp(along / length, 0.0, 1.0)) : 0.0f;
 }
 
 std::optional<float> find_crown(const RgbImage& image, const FaceBox& face, float step, float centre_x) {
+  const std::vector<Spread> background = background_patches(image, face, step, centre_x);
   const float top = face.y - CROWN_SEARCH_ABOVE * face.h;
   const Cells cells = reduce(image, centre_x - CROWN_BAND * face.w, top, centre_x + CROWN_BAND * face.w,
                              face.y + CROWN_SEARCH_BELOW * face.h, step);
   if (cells.cols < 4) return std::nullopt;
   const std::optional<Segmentation> whole = segment_rows(cells, 0, cells.cols);
   if (!whole) return std::nullopt;
-  // The first edge from the top that is plain enough; a softer one above it is shading on the wall.
+  const int tolerance = std::max(1, static_cast<int>(std::lround(CROWN_AGREEMENT * face.h / step)));
+  // Each run without the rows next to its ends: the curve of the hair reaches across a break.
+  std::array<Spread, SEGMENTS> cores;
+  for (int s = 0; s < SEGMENTS; ++s) {
+    const int a = s == 0 ? 0 : whole->breaks[s - 1];
+    const int b = s == SEGMENTS - 1 ? cells.rows : whole->breaks[s];
+    const int margin = std::min(tolerance / 2, (b - a) / 4);
+    cores[s] = opponent_sum(cells, 0, cells.cols, a + margin, b - margin).spread();
+  }
+  // From the top, the first plain edge between background and head: an edge with background on both
+  // sides is light and shade on the wall, one with no background above it is inside the hair (hair
+  // cut off by the photo's top, a bookshelf).
   int edge = -1;
   for (int s = 0; s + 1 < SEGMENTS; ++s) {
-    if (bhattacharyya(whole->segments[s], whole->segments[s + 1]) >= MIN_EDGE_CONTRAST) {
+    if (!seen_among(cores[s], background, MAX_BACKGROUND_DISTANCE)) return std::nullopt;
+    if (bhattacharyya(whole->segments[s], whole->segments[s + 1]) >= MIN_EDGE_CONTRAST &&
+        !seen_among(cores[s + 1], background, MAX_SHADE_DISTANCE)) {
       edge = s;
       break;
     }
   }
   if (edge < 0) return std::nullopt;
   const int row = whole->breaks[edge];
-  const float crown = cells.y0 + static_cast<float>(row) * step;
-  if (crown > face.y - CROWN_LOWEST * face.h) return std::nullopt;
+  if (row < MIN_BACKGROUND_ROWS) return std::nullopt;
 
   // A busy background puts edges in one half of the band that the other half lacks.
-  const int tolerance = std::max(1, static_cast<int>(std::lround(CROWN_AGREEMENT * face.h / step)));
   const int middle = cells.cols / 2;
   if (!has_break_near(segment_rows(cells, 0, middle), row, tolerance) ||
       !has_break_near(segment_rows(cells, middle, cells.cols), row, tolerance)) {
     return std::nullopt;
   }
 
-  // What lies above the edge counts as background only where the same colours are seen elsewhere
-  // as background: a bookshelf or hair cut off by the photo's top is seen nowhere else. The rows
-  // right above the edge are left out, as the curve of the hair reaches into them.
-  const int clear = row - tolerance / 2;
-  if (clear < MIN_BACKGROUND_ROWS) return std::nullopt;
-  const Spread above = opponent_sum(cells, 0, cells.cols, 0, clear).spread();
-  if (!background_seen_elsewhere(image, face, step, above)) return std::nullopt;
+  // The break lies where the band's rows turn on average; the top of the hair is the highest row in
+  // which two neighbouring cells are mostly hair, placed within the row by how much of them is.
+  const std::array<double, 3>& wall = cores[edge].mean;
+  const std::array<double, 3>& hair = cores[edge + 1].mean;
+  float crown = cells.y0 + static_cast<float>(row) * step;
+  for (int r = std::max(row - 2 * tolerance, 0); r <= std::min(row + tolerance, cells.rows - 1); ++r) {
+    float best = 0;
+    for (int col = 0; col + 1 < cells.cols; ++col) {
+      best = std::max(best, std::min(share_towards(cells.at(col, r), wall, hair),
+                                     share_towards(cells.at(col + 1, r), wall, hair)));
+    }
+    if (best >= 0.5f) {
+      crown = cells.y0 + (static_cast<float>(r) + 1.0f - best) * step;
+      break;
+    }
+  }
+  if (crown > face.y - CROWN_LOWEST * face.h) return std::nullopt;
   return crown;
 }
 
@@ -347,9 +397,18 @@ std::optional<float> find_chin(const RgbImage& image, const FaceBox& face, float
 
   // Each descent of the brightness: where it starts, where it bottoms out, by how much.
   struct Descent {
-    int start;
-    int end;
     float drop;
+    float edge;
+  };
+  // The chin's edge is where the descent has all but bottomed out: in a photo the darkest line right
+  // under the jaw, in a flat shadow its upper end. Placed between cell centres by the crossing.
+  const auto edge_of = [&](int start, int lowest, float drop) {
+    const float level = profile[lowest] + BOTTOM_SHARE * drop;
+    int below = start + 1;
+    while (profile[below] > level) ++below;
+    const float upper = profile[below - 1], lower = profile[below];
+    const float t = upper > lower ? (upper - level) / (upper - lower) : 1.0f;
+    return cells.y0 + (static_cast<float>(below - 1) + t + 0.5f) * step;
   };
   std::optional<Descent> chosen;
   for (int row = first; row <= last; ++row) {
@@ -374,22 +433,39 @@ std::optional<float> find_chin(const RgbImage& image, const FaceBox& face, float
     if (std::abs(warmth(above) - skin_warmth) > SKIN_HUE_TOLERANCE) continue;
     const float brightness = luma(above) / std::max(skin_luma, 1.0f);
     if (brightness < SKIN_DARKEST || brightness > SKIN_BRIGHTEST) continue;
-    // The uppermost clear descent: a shadow further down belongs to the neck or the clothes.
-    chosen = Descent{start, lowest, drop};
-    break;
+    // The deepest descent under a face-coloured row whose edge lies above the collar: the shadow
+    // under the jaw is deeper than the shading of the chin's front or of a dimple above it.
+    const float edge = edge_of(start, lowest, drop);
+    if (edge > face.y + CHIN_EDGE_LOWEST * face.h) continue;
+    if (!chosen || drop > chosen->drop) chosen = Descent{drop, edge};
   }
   if (!chosen) return std::nullopt;
-  // The chin's edge is where the descent has all but bottomed out: in a photo the darkest line right
-  // under the jaw, in a flat shadow its upper end. Placed between cell centres by the crossing.
-  const float level = profile[chosen->end] + BOTTOM_SHARE * chosen->drop;
-  int below = chosen->start + 1;
-  while (profile[below] > level) ++below;
-  const float upper = profile[below - 1], lower = profile[below];
-  const float t = upper > lower ? (upper - level) / (upper - lower) : 1.0f;
-  return cells.y0 + (static_cast<float>(below - 1) + t + 0.5f) * step;
+  return chosen->edge;
 }
 
 }  // namespace
+
+// Whether the box shows a face at all: two eyes, each darker than the bridge of the nose between
+// them on its own row (a tilted or turned head has them at different heights and off the box's
+// middle), as on every face the detector finds, and not on a plain patch, the blocks of a pattern
+// or a hand.
+bool eyes_show(const RgbImage& image, const FaceBox& face, float step) {
+  const Cells cells = reduce(image, face.x + EYES_SIDE * face.w, face.y + EYES_TOP * face.h,
+                             face.x + (1 - EYES_SIDE) * face.w, face.y + EYES_BOTTOM * face.h, step);
+  if (cells.cols < 6 || cells.rows < 1) return false;
+  const int middle = cells.cols / 2;
+  float left = std::numeric_limits<float>::infinity(), right = left;
+  std::vector<float> profile(static_cast<std::size_t>(cells.cols));
+  for (int row = 0; row < cells.rows; ++row) {
+    for (int col = 0; col < cells.cols; ++col) profile[col] = luma(cells.at(col, row));
+    const auto dark_left = std::min_element(profile.begin(), profile.begin() + middle);
+    const auto dark_right = std::min_element(profile.begin() + middle, profile.end());
+    const float between = std::max(*std::max_element(dark_left, dark_right + 1), 1.0f);
+    left = std::min(left, *dark_left / between);
+    right = std::min(right, *dark_right / between);
+  }
+  return left < EYES_SHARE && right < EYES_SHARE;
+}
 
 std::string_view handle_rule_name(HandleRule rule) { return rule == HandleRule::Refined ? "refined" : "box"; }
 
@@ -402,6 +478,7 @@ RefinedMarks refine_marks(const RgbImage& image, const FaceBox& face, HeadMarks 
   }
   const float step = std::max(face.h / CELLS_PER_BOX, 1.0f);
   const float centre_x = face.x + face.w * 0.5f;
+  if (!eyes_show(image, face, step)) return result;
   HeadMarks marks = proposal;
   if (const std::optional<float> crown = find_crown(image, face, step, centre_x)) {
     marks.top.y = *crown;
@@ -412,13 +489,23 @@ RefinedMarks refine_marks(const RgbImage& image, const FaceBox& face, HeadMarks 
     result.chin = HandleRule::Refined;
   }
   result.marks = normalize_marks(marks, image.width, image.height);
+  result.head_found = result.top == HandleRule::Refined || result.chin == HandleRule::Refined;
   return result;
 }
 
 RefinedMarks refined_marks_for_faces(const RgbImage& image, std::span<const FaceBox> faces) {
   const FaceResult proposal = marks_for_faces(faces, image.width, image.height);
   if (faces.empty()) return RefinedMarks{proposal.marks};
-  return refine_marks(image, faces.front(), proposal.marks);
+  const RefinedMarks largest = refine_marks(image, faces.front(), proposal.marks);
+  if (largest.head_found) return largest;
+  // The largest box can lie on something else (a pattern on the clothes, a hand): a smaller one
+  // around which both ends of a head show is the face.
+  for (const FaceBox& face : faces.subspan(1)) {
+    const HeadMarks rule = marks_for_faces(std::span(&face, 1), image.width, image.height).marks;
+    const RefinedMarks other = refine_marks(image, face, rule);
+    if (other.top == HandleRule::Refined && other.chin == HandleRule::Refined) return other;
+  }
+  return largest;
 }
 
 }  // namespace tavimoro

@@ -22,7 +22,9 @@ namespace {
 
 using Rgb = std::array<int, 3>;
 
-enum class Backdrop { Plain, Gradient, Busy };
+// Gradient: the wall darkens down the photo. Halo: it is darker close around the head, as with a
+// shadow cast on it from the front.
+enum class Backdrop { Plain, Gradient, Halo, Busy };
 
 // A head drawn with known crown and chin: a hair cap, a face oval over it whose lowest point is the
 // chin, a neck in the jaw's shadow and shoulders, on a wall.
@@ -38,6 +40,7 @@ struct Scene {
   float hair_width = 1.0f;  // of the face's, at the temples
   Rgb skin{214, 160, 132};
   bool chin_shadow = true;
+  bool chin_front_shade = false;  // a darker band across the chin above its edge (stubble, a dimple)
   float box_offset = 0.0f;  // where the detector puts its box, in box heights from the usual place
   float box_shift = 0.0f;   // and sideways, in box widths
 };
@@ -77,6 +80,10 @@ RgbImage draw(const Scene& s) {
       if (s.backdrop == Backdrop::Gradient) {
         const float fall = 40.0f * y / s.height;
         c = {static_cast<int>(c[0] - fall), static_cast<int>(c[1] - fall), static_cast<int>(c[2] - fall)};
+      } else if (s.backdrop == Backdrop::Halo) {
+        const float r = std::hypot((x - cx) / (0.5f * head), (y - (s.crown + 0.45f * head)) / (0.55f * head));
+        const float fall = 60.0f * std::clamp((1.5f - r) / 0.4f, 0.0f, 1.0f);
+        c = {static_cast<int>(c[0] - fall), static_cast<int>(c[1] - fall), static_cast<int>(c[2] - fall)};
       } else if (s.backdrop == Backdrop::Busy) {
         const int bx = static_cast<int>(x / block), by = static_cast<int>(y / (block * 0.7f));
         c = blocks[static_cast<std::size_t>(bx * 31 + by * 17) % blocks.size()];
@@ -95,6 +102,9 @@ RgbImage draw(const Scene& s) {
         // Eyes and mouth, darker than the skin.
         if (std::abs(fy - 0.45f) < 0.02f && std::abs(std::abs(x - cx) - 0.11f * head) < 0.05f * head) c = {60, 45, 40};
         if (std::abs(fy - 0.78f) < 0.015f && std::abs(x - cx) < 0.08f * head) c = {150, 70, 70};
+        if (s.chin_front_shade && fy > 0.91f && fy < 0.95f) {
+          for (int k = 0; k < 3; ++k) c[k] = static_cast<int>(c[k] * 0.85f);
+        }
       }
       std::uint8_t* p = image.row(py) + std::size_t{px} * 3;
       const int n = noise(random);
@@ -109,7 +119,7 @@ HeadMarks box_rule(const RgbImage& image, const FaceBox& box) {
 }
 
 TEST(RefineMarks, DrawnHeadsGetHandlesOnTheHairAndTheChin) {
-  std::vector<Scene> scenes(9);
+  std::vector<Scene> scenes(11);
   scenes[0].name = "short dark hair, off-white wall";
   scenes[1] = {.name = "big hair, box low on the face", .crown = 150, .hair_width = 1.3f, .box_offset = 0.1f};
   scenes[2] = {.name = "blond hair, pale wall", .wall = {228, 230, 232}, .hair = {196, 160, 100}};
@@ -119,6 +129,8 @@ TEST(RefineMarks, DrawnHeadsGetHandlesOnTheHairAndTheChin) {
   scenes[6] = {.name = "grey hair, white wall", .wall = {245, 245, 245}, .hair = {150, 150, 155}};
   scenes[7] = {.name = "large photo", .width = 1500, .height = 2000, .crown = 420, .chin = 1380};
   scenes[8] = {.name = "dark skin, black hair", .hair = {25, 22, 22}, .skin = {120, 80, 60}};
+  scenes[9] = {.name = "shadow on the wall around the head", .backdrop = Backdrop::Halo};
+  scenes[10] = {.name = "shaded band across the chin", .chin_front_shade = true};
   for (const Scene& scene : scenes) {
     SCOPED_TRACE(scene.name);
     const RgbImage image = draw(scene);
@@ -223,6 +235,44 @@ TEST(RefineMarks, KeepsTheBoxRuleForAHandleWhoseEdgeIsNotClear) {
   }
 }
 
+// Boxes the detector can put where there is no head: on the wall, the clothes, a busy backdrop.
+TEST(RefineMarks, SaysSoAndKeepsTheBoxRuleAroundABoxWithNoHead) {
+  struct Case {
+    const char* name;
+    Backdrop backdrop;
+    FaceBox box;
+  };
+  const Case cases[] = {
+      {"on the plain wall", Backdrop::Plain, {20, 40, 120, 120, 5}},
+      {"on the jacket", Backdrop::Plain, {120, 640, 140, 140, 5}},
+      {"on a busy backdrop", Backdrop::Busy, {10, 200, 150, 150, 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RgbImage image = draw({.name = c.name, .backdrop = c.backdrop});
+    const HeadMarks rule = box_rule(image, c.box);
+    const RefinedMarks refined = refine_marks(image, c.box, rule);
+    EXPECT_FALSE(refined.head_found);
+    EXPECT_EQ(refined.top, HandleRule::Box);
+    EXPECT_EQ(refined.chin, HandleRule::Box);
+    EXPECT_EQ(refined.marks.top.y, rule.top.y);
+    EXPECT_EQ(refined.marks.chin.y, rule.chin.y);
+  }
+}
+
+// The largest box on the jacket, a smaller one on the face: the handles go on the head.
+TEST(RefineMarks, ALargerBoxWithNoHeadGivesWayToTheFace) {
+  const Scene scene{.name = "face and jacket"};
+  const RgbImage image = draw(scene);
+  const FaceBox faces[] = {{100, 630, 170, 170, 3}, face_box(scene)};
+  const RefinedMarks refined = refined_marks_for_faces(image, faces);
+  const float head = scene.chin - scene.crown;
+  EXPECT_TRUE(refined.head_found);
+  EXPECT_NEAR(refined.marks.top.y, scene.crown, 0.03f * head);
+  EXPECT_NEAR(refined.marks.chin.y, scene.chin, 0.03f * head);
+  EXPECT_NEAR(refined.marks.top.x, scene.width * 0.5f, 1.0f);
+}
+
 TEST(RefineMarks, WithoutAFaceBothHandlesFollowTheBoxRule) {
   const RgbImage image = draw({.name = "no face"});
   const RefinedMarks refined = refined_marks_for_faces(image, {});
@@ -255,18 +305,20 @@ TEST(RefineMarks, BoxesAtAndBeyondThePhotosEdgesKeepTheHandlesInside) {
   }
 }
 
-// The shared portraits with hand-measured crowns and chins: how far each handle lands from them,
-// in shares of the head height, by the box rule and refined.
-TEST(RefineMarks, SharedPortraitsLandWithinTheirHandMeasuredHeads) {
-  const char* root = std::getenv("TAVIMORO_FIXTURES");
-  if (root == nullptr || *root == '\0') GTEST_SKIP() << "TAVIMORO_FIXTURES is not set";
-  const std::filesystem::path dir = std::filesystem::path(root) / "heads";
-  std::ifstream table(dir / "heads.csv");
-  if (!table) GTEST_SKIP() << "no heads/heads.csv among the fixtures";
+// Portraits with hand-measured crowns and chins: the six shared ones the refinement was first
+// developed on, and ten passport-style ones whose marks are ours (refine_portraits.csv beside this
+// file), kept apart so that how well the method carries over stays visible.
+struct LabelledHead {
+  std::string file;
+  float crown = 0;
+  float chin = 0;
+};
+
+std::vector<LabelledHead> read_heads(const std::filesystem::path& table_path) {
+  std::ifstream table(table_path);
+  std::vector<LabelledHead> heads;
   std::string line;
   std::getline(table, line);  // the column names
-  std::vector<float> top_errors, chin_errors;
-  std::printf("%-22s %8s %8s %8s %8s  %s\n", "photo", "top box", "refined", "chin box", "refined", "rules");
   while (std::getline(table, line)) {
     std::stringstream fields(line);
     std::string file, width, height, crown, chin;
@@ -275,37 +327,85 @@ TEST(RefineMarks, SharedPortraitsLandWithinTheirHandMeasuredHeads) {
     std::getline(fields, height, ',');
     std::getline(fields, crown, ',');
     std::getline(fields, chin, ',');
-    SCOPED_TRACE(file);
-    std::ifstream in(dir / file, std::ios::binary);
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto photo = load_photo(bytes);
-    ASSERT_TRUE(photo.has_value());
-    const std::vector<FaceBox> faces = find_faces(photo->image);
-    ASSERT_FALSE(faces.empty());
-    const HeadMarks rule = marks_for_faces(faces, photo->image.width, photo->image.height).marks;
-    const RefinedMarks refined = refined_marks_for_faces(photo->image, faces);
-    const float crown_y = std::stof(crown), chin_y = std::stof(chin), head = chin_y - crown_y;
-    // Positive: the top handle above the hair, the chin handle below the chin.
-    const float top_error = (crown_y - refined.marks.top.y) / head, chin_error = (refined.marks.chin.y - chin_y) / head;
-    std::printf("%-22s %+7.1f%% %+7.1f%% %+7.1f%% %+7.1f%%  top %s, chin %s\n", file.c_str(),
-                100 * (crown_y - rule.top.y) / head, 100 * top_error, 100 * (rule.chin.y - chin_y) / head,
-                100 * chin_error, handle_rule_name(refined.top).data(), handle_rule_name(refined.chin).data());
-    top_errors.push_back(std::abs(top_error));
-    chin_errors.push_back(std::abs(chin_error));
-    // The finished photo draws the span between the handles at the middle of the document's band;
-    // the real head must then fall inside the band.
-    const Point top = refined.marks.top, bottom = refined.marks.chin;
-    const float span = std::hypot(bottom.x - top.x, bottom.y - top.y);
-    for (const PhotoSpec& spec : all_specs()) {
-      const float head_mm = head / span * target_head_mm(spec);
-      EXPECT_GE(head_mm, spec.head_min_mm) << spec.id;
-      EXPECT_LE(head_mm, spec.head_max_mm) << spec.id;
-    }
+    if (!file.empty()) heads.push_back({file, std::stof(crown), std::stof(chin)});
   }
-  ASSERT_FALSE(top_errors.empty());
-  EXPECT_LE(median(top_errors), 0.03f);
-  EXPECT_LE(*std::max_element(top_errors.begin(), top_errors.end()), 0.08f);
-  EXPECT_LE(median(chin_errors), 0.03f);
+  return heads;
+}
+
+struct PortraitSet {
+  const char* name;
+  const char* folder;  // among the fixtures
+  std::filesystem::path table;
+  // Bounds on the refined handles' errors, in shares of the head height.
+  float median_top, worst_top, median_chin, worst_chin;
+};
+
+TEST(RefineMarks, LabelledPortraitsLandNearTheirHandMeasuredHeads) {
+  const char* root = std::getenv("TAVIMORO_FIXTURES");
+  if (root == nullptr || *root == '\0') GTEST_SKIP() << "TAVIMORO_FIXTURES is not set";
+  const std::filesystem::path fixtures(root);
+  const std::filesystem::path here = std::filesystem::path(__FILE__).parent_path();
+  const PortraitSet sets[] = {
+      {"six shared portraits", "heads", fixtures / "heads" / "heads.csv", 0.03f, 0.08f, 0.03f, 0.06f},
+      {"ten passport-style portraits", "portraits", here / "refine_portraits.csv", 0.03f, 0.08f, 0.02f, 0.06f},
+  };
+  for (const PortraitSet& set : sets) {
+    SCOPED_TRACE(set.name);
+    const std::vector<LabelledHead> heads = read_heads(set.table);
+    if (heads.empty()) {
+      std::printf("%s: no table at %s, skipped\n", set.name, set.table.string().c_str());
+      continue;
+    }
+    std::vector<float> rule_top, rule_chin, top_errors, chin_errors;
+    std::printf("%s\n%-24s %8s %8s %8s %8s  %s\n", set.name, "photo", "top box", "refined", "chin box", "refined",
+                "rules");
+    for (const LabelledHead& head : heads) {
+      SCOPED_TRACE(head.file);
+      std::ifstream in(fixtures / set.folder / head.file, std::ios::binary);
+      ASSERT_TRUE(in) << "missing among the fixtures";
+      const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      const auto photo = load_photo(bytes);
+      ASSERT_TRUE(photo.has_value());
+      const std::vector<FaceBox> faces = find_faces(photo->image);
+      ASSERT_FALSE(faces.empty());
+      const HeadMarks rule = marks_for_faces(faces, photo->image.width, photo->image.height).marks;
+      const RefinedMarks refined = refined_marks_for_faces(photo->image, faces);
+      const float height = head.chin - head.crown;
+      // Positive: the top handle above the hair, the chin handle below the chin.
+      const float rule_top_error = (head.crown - rule.top.y) / height;
+      const float rule_chin_error = (rule.chin.y - head.chin) / height;
+      const float top_error = (head.crown - refined.marks.top.y) / height;
+      const float chin_error = (refined.marks.chin.y - head.chin) / height;
+      std::printf("%-24s %+7.1f%% %+7.1f%% %+7.1f%% %+7.1f%%  top %s, chin %s\n", head.file.c_str(),
+                  100 * rule_top_error, 100 * top_error, 100 * rule_chin_error, 100 * chin_error,
+                  handle_rule_name(refined.top).data(), handle_rule_name(refined.chin).data());
+      rule_top.push_back(std::abs(rule_top_error));
+      rule_chin.push_back(std::abs(rule_chin_error));
+      top_errors.push_back(std::abs(top_error));
+      chin_errors.push_back(std::abs(chin_error));
+      // Where the refinement is unsure it must leave the handle to the box rule, not make it worse.
+      EXPECT_LE(std::abs(top_error), std::abs(rule_top_error) + 0.02f) << "top";
+      EXPECT_LE(std::abs(chin_error), std::abs(rule_chin_error) + 0.02f) << "chin";
+      // The finished photo draws the span between the handles at the middle of the document's band;
+      // the real head must then fall inside the band.
+      const Point top = refined.marks.top, bottom = refined.marks.chin;
+      const float span = std::hypot(bottom.x - top.x, bottom.y - top.y);
+      for (const PhotoSpec& spec : all_specs()) {
+        const float head_mm = height / span * target_head_mm(spec);
+        EXPECT_GE(head_mm, spec.head_min_mm) << spec.id;
+        EXPECT_LE(head_mm, spec.head_max_mm) << spec.id;
+      }
+    }
+    const auto worst = [](const std::vector<float>& v) { return *std::max_element(v.begin(), v.end()); };
+    std::printf("%-24s %7.1f%% %7.1f%% %7.1f%% %7.1f%%  median |error|\n", "", 100 * median(rule_top),
+                100 * median(top_errors), 100 * median(rule_chin), 100 * median(chin_errors));
+    std::printf("%-24s %7.1f%% %7.1f%% %7.1f%% %7.1f%%  worst |error|\n\n", "", 100 * worst(rule_top),
+                100 * worst(top_errors), 100 * worst(rule_chin), 100 * worst(chin_errors));
+    EXPECT_LE(median(top_errors), set.median_top);
+    EXPECT_LE(worst(top_errors), set.worst_top);
+    EXPECT_LE(median(chin_errors), set.median_chin);
+    EXPECT_LE(worst(chin_errors), set.worst_chin);
+  }
 }
 
 }  // namespace
