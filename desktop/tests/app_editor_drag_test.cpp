@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/finished.h"
+#include "i18n/translations.h"
 #include "editor_screen.h"
 #include "screens/editor.h"
 #include "window/cursors.h"
@@ -52,7 +53,13 @@ TEST(EditorDrag, PressPicksMovesAndReleases) {
        {{150, 180}, {150, 188}}},
       {"chin at the bottom edge pushes the top up", {{150, 236}, {150, 120}}, {300, 240}, {300, 480}, DragTarget::Chin,
        {{150, 232}, {150, 240}}},
-      {"chin above the top stays there", upright, {300, 360}, {300, 100}, DragTarget::Chin, {{150, 60}, {150, 50}}},
+      // Past each other the finished photo would turn upside down: the chin stays 8 px below the top.
+      {"chin dragged above the top stays 8 px below it", upright, {300, 360}, {300, 20}, DragTarget::Chin,
+       {{150, 60}, {150, 68}}},
+      {"top dragged far below the chin takes the chin down with it", upright, {300, 120}, {200, 440},
+       DragTarget::Top, {{100, 220}, {150, 228}}},
+      {"chin dragged above the top at the bottom edge", {{150, 240}, {150, 200}}, {300, 400}, {300, 100},
+       DragTarget::Chin, {{150, 232}, {150, 240}}},
   };
   for (const DragCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -74,6 +81,72 @@ TEST(EditorDrag, PressPicksMovesAndReleases) {
     editor.frame(at(editor, c.move_to.x, c.move_to.y), false);
     EXPECT_EQ(editor.state.drag, DragTarget::None);
   }
+}
+
+// A dot on the photo's edge is picked from the whole of its circle, also the half beyond the photo,
+// with the open hand shown there; the press then drags the dot like one on the photo. The last case is
+// a photo as wide as its card: the circle reaches out of the photo's column into the window's margin.
+TEST(EditorDrag, ADotOnThePhotosEdgeIsPickedFromOutsideThePhoto) {
+  struct EdgeCase {
+    std::string name;
+    ImVec2 window;
+    std::uint32_t width, height;
+    float display_scale;
+    HeadMarks marks;
+    DragTarget held;
+    ImVec2 press;  // screen px from the held dot
+    ImVec2 move_by;
+  };
+  const std::vector<EdgeCase> cases{
+      {"top dot on the top edge, pressed 20 px above it", ImVec2(1240, 820), WIDTH, HEIGHT, 1,
+       {{150, 0}, {150, 120}}, DragTarget::Top, {0, -20}, {0, 40}},
+      {"chin dot on the bottom edge, pressed 25 px below it", ImVec2(1240, 820), WIDTH, HEIGHT, 1,
+       {{150, 100}, {150, 240}}, DragTarget::Chin, {0, 25}, {0, -30}},
+      {"top dot on the left edge, pressed 24 px left of it", ImVec2(1240, 820), WIDTH, HEIGHT, 1,
+       {{0, 60}, {0, 180}}, DragTarget::Top, {-24, 0}, {40, 0}},
+      {"chin dot on the right edge, pressed 24 px right of it", ImVec2(1240, 820), WIDTH, HEIGHT, 1,
+       {{300, 60}, {300, 180}}, DragTarget::Chin, {24, 0}, {-40, 0}},
+      {"top dot on the left edge of a photo as wide as its card", ImVec2(1240, 820), 4000, 3000, 0.4f,
+       {{0, 900}, {0, 1900}}, DragTarget::Top, {-26, 0}, {60, 0}},
+  };
+  for (const EdgeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditorFixture editor(c.window);
+    editor.open(c.width, c.height, c.marks, c.display_scale);
+    editor.frame();
+    const auto area = editor.photo_area();
+    const float k = area.width() / static_cast<float>(c.width);
+    const Point held = c.held == DragTarget::Top ? c.marks.top : c.marks.chin;
+    const ImVec2 dot(area.min.x + k * held.x, area.min.y + k * held.y);
+    const ImVec2 press(dot.x + c.press.x, dot.y + c.press.y);
+    ASSERT_FALSE(press.x >= area.min.x && press.x < area.max.x && press.y >= area.min.y && press.y < area.max.y)
+        << "the press lies beyond the photo";
+    editor.frame(press);
+    EXPECT_TRUE(editor.gui.grab_cursor) << "the open hand over the outer half";
+    editor.frame(press, true);
+    EXPECT_EQ(editor.state.drag, c.held);
+    const ImVec2 to(dot.x + c.move_by.x, dot.y + c.move_by.y);
+    editor.frame(to, true);
+    const Point moved = c.held == DragTarget::Top ? editor.state.photo->marks.top : editor.state.photo->marks.chin;
+    // Within a quarter of a screen pixel: the area's corner is read back from the drawn image.
+    EXPECT_NEAR(moved.x, (to.x - area.min.x) / k, 0.25f / k);
+    EXPECT_NEAR(moved.y, (to.y - area.min.y) / k, 0.25f / k);
+    editor.frame(to, false);
+    EXPECT_EQ(editor.state.drag, DragTarget::None);
+  }
+}
+
+// The buttons above the photo keep their clicks, also within a dot's circle.
+TEST(EditorDrag, AButtonWithinADotsCircleKeepsItsClick) {
+  EditorFixture editor(ImVec2(1240, 820));
+  editor.open(4000, 3000, {{2000, 0}, {2000, 1000}}, 0.4f);
+  editor.state.photo->auto_marks = {{2000, 400}, {2000, 1400}};
+  editor.frame();
+  const auto again = testing::ScreenText().find(tr(Lang::En, TextKey::FindFaceAgain));
+  ASSERT_TRUE(again);
+  editor.click(again->rect.centre());
+  EXPECT_EQ(editor.state.drag, DragTarget::None);
+  EXPECT_FLOAT_EQ(editor.state.photo->marks.top.y, 400) << "the button was clicked";
 }
 
 TEST(EditorDrag, TheFinishedPhotoFollowsAt110DpiAndSettlesAt300WithFreshFindings) {

@@ -2,6 +2,7 @@
 // outline, the finished photo with its size guides, and the two buttons of the photo card.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/finished.h"
@@ -64,11 +65,13 @@ TEST(EditorLayout, ColumnsAndCardsSitWhereTheWindowLeavesRoom) {
   const float half = std::max(0.42f * 1000 * k, 30.0f);
   EXPECT_NEAR(top_label->rect.min.x, area.min.x + 2000 * k + half + 12, 1.5f);
   EXPECT_NEAR(top_label->rect.centre().y, area.min.y + 900 * k, 3);
-  // The finished photo of us-passport, 600 x 600 at 300 dpi, at most 360 px tall.
+  // The finished photo of us-passport, 600 x 600 at 300 dpi, at most 360 px tall and here smaller, so
+  // that the print buttons fit below it.
   const auto shown = editor.finished_image();
   ASSERT_TRUE(shown);
-  EXPECT_FLOAT_EQ(shown->width(), 360);
-  EXPECT_FLOAT_EQ(shown->height(), 360);
+  EXPECT_FLOAT_EQ(shown->width(), shown->height());
+  EXPECT_LE(shown->height(), FINISHED_MAX_HEIGHT);
+  EXPECT_GE(shown->height(), FINISHED_MIN_HEIGHT);
 }
 
 TEST(EditorLayout, HandlesAndLabelsInTheirColours) {
@@ -107,38 +110,79 @@ TEST(EditorLayout, LabelsThatWouldLeaveTheCardGoBeforeTheOtherEnd) {
   }
 }
 
-// The dark outline's vertices, found by its colour, span the 300 dpi crop frame of the current marks.
-TEST(EditorLayout, CropOutlineIsTheCheckRendersFrame) {
-  for (const char* id : {"us-passport", "cn-visa"}) {
-    SCOPED_TRACE(id);
-    EditorFixture editor;
-    editor.open(300, 240, {{150, 60}, {150, 170}});
-    editor.state.spec = &spec(id);
-    editor.frame();
-    const ImU32 dark = premultiplied(16, 24, 47, 200);
-    ImVec2 min(1e9f, 1e9f);
-    ImVec2 max(-1e9f, -1e9f);
-    const ImDrawData* data = ImGui::GetDrawData();
-    for (int l = 0; l < data->CmdListsCount; ++l) {
-      for (const ImDrawVert& v : data->CmdLists[l]->VtxBuffer) {
-        // The line's core and its fading fringe share the colour but not the alpha.
-        if ((v.col & 0x00FFFFFF) != (dark & 0x00FFFFFF)) continue;
-        min = ImVec2(std::min(min.x, v.pos.x), std::min(min.y, v.pos.y));
-        max = ImVec2(std::max(max.x, v.pos.x), std::max(max.y, v.pos.y));
-      }
+// The dark outline's vertices, found by its colour.
+struct Outline {
+  ImVec2 min{1e9f, 1e9f};
+  ImVec2 max{-1e9f, -1e9f};
+  std::vector<ImVec2> points;
+};
+Outline dark_outline() {
+  const ImU32 dark = premultiplied(16, 24, 47, 200);
+  Outline outline;
+  const ImDrawData* data = ImGui::GetDrawData();
+  for (int l = 0; l < data->CmdListsCount; ++l) {
+    for (const ImDrawVert& v : data->CmdLists[l]->VtxBuffer) {
+      // The line's core and its fading fringe share the colour but not the alpha.
+      if ((v.col & 0x00FFFFFF) != (dark & 0x00FFFFFF)) continue;
+      outline.min = ImVec2(std::min(outline.min.x, v.pos.x), std::min(outline.min.y, v.pos.y));
+      outline.max = ImVec2(std::max(outline.max.x, v.pos.x), std::max(outline.max.y, v.pos.y));
+      outline.points.push_back(v.pos);
     }
-    const CropFrame frame = crop_frame(spec(id), editor.state.photo->marks, CHECK_DPI);
+  }
+  return outline;
+}
+
+// The outline spans the 300 dpi crop frame of the current marks, all four edges, also where the crop
+// runs past the photo (there dashed: the edge beyond the photo has gaps).
+TEST(EditorLayout, CropOutlineIsTheCheckRendersFrameWithEveryEdge) {
+  struct Case {
+    const char* what;
+    const char* spec;
+    HeadMarks marks;
+  };
+  const Case cases[] = {
+      {"inside the photo", "us-passport", {{150, 60}, {150, 170}}},
+      {"inside the photo", "cn-visa", {{150, 60}, {150, 170}}},
+      {"past the left and the bottom edges", "us-passport", {{80, 90}, {80, 200}}},
+      {"past the right edge", "cn-visa", {{235, 60}, {235, 170}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + ", " + c.spec);
+    EditorFixture editor;
+    editor.open(300, 240, c.marks);
+    editor.state.spec = &spec(c.spec);
+    editor.frame();
+    const Outline outline = dark_outline();
+    const CropFrame frame = crop_frame(spec(c.spec), editor.state.photo->marks, CHECK_DPI);
     const auto area = editor.photo_area();
     const float k = 2;
     const float left = area.min.x + k * frame.origin.x;
     const float top = area.min.y + k * frame.origin.y;
-    // The 1 px line's vertices reach half its width plus the 1 px fringe out, 1.5 px, give or take
-    // the float error of a photo area that starts between pixels.
-    const float reach = 1.52f;
-    EXPECT_NEAR(min.x, left, reach);
-    EXPECT_NEAR(min.y, top, reach);
-    EXPECT_NEAR(max.x, left + k * frame.scale * frame.out_width, reach);
-    EXPECT_NEAR(max.y, top + k * frame.scale * frame.out_height, reach);
+    const float right = left + k * frame.scale * frame.out_width;
+    const float bottom = top + k * frame.scale * frame.out_height;
+    // Each edge is drawn on its own: its 1 px line reaches half its width plus the 1 px fringe out
+    // across, and a little more along it at its ends.
+    const float reach = 2.6f;
+    EXPECT_NEAR(outline.min.x, left, reach);
+    EXPECT_NEAR(outline.min.y, top, reach);
+    EXPECT_NEAR(outline.max.x, right, reach);
+    EXPECT_NEAR(outline.max.y, bottom, reach);
+    // Beyond the photo a side edge is dashed: stretches of it hold points of the line, others none.
+    const auto points_near = [&](ImVec2 at) {
+      return std::count_if(outline.points.begin(), outline.points.end(),
+                           [&](ImVec2 p) { return std::abs(p.x - at.x) <= 1.5f && std::abs(p.y - at.y) <= 1.5f; });
+    };
+    const bool past_left = left < area.min.x - 4;
+    const bool past_right = right > area.max.x + 4;
+    if (past_left || past_right) {
+      int with = 0;
+      int without = 0;
+      for (float y = top + 20; y < top + 60; y += 1) {
+        (points_near(ImVec2(past_left ? left : right, y)) > 0 ? with : without)++;
+      }
+      EXPECT_GT(with, 10);
+      EXPECT_GT(without, 5);
+    }
   }
 }
 

@@ -18,6 +18,7 @@
 #include "app/actions.h"
 #include "app/step.h"
 #include "base/log.h"
+#include "editor_screen.h"
 #include "gui_harness.h"
 #include "i18n/translations.h"
 #include "tavimoro/photo_load.h"
@@ -103,7 +104,9 @@ class Saving : public ::testing::Test {
     ASSERT_TRUE(state_.status);
     EXPECT_EQ(state_.status->text, text);
     EXPECT_EQ(state_.status->success, success);
-    const double shown = success ? SUCCESS_SHOW_SECONDS : ERROR_SHOW_SECONDS;
+    // A saved file's toast stays long enough to reach its "Show folder".
+    const double shown = success ? SAVED_SHOW_SECONDS : ERROR_SHOW_SECONDS;
+    EXPECT_EQ(state_.status->folder.has_value(), success);
     EXPECT_GE(state_.status->expires_at, time + shown);
     EXPECT_LE(state_.status->expires_at, time + shown + took_ + 0.001);
   }
@@ -178,7 +181,8 @@ TEST_F(Saving, TheOnlinePhotoIsWrittenRememberedLoggedAndAnnounced) {
   EXPECT_EQ(state_.settings.last_dir, out_);
   EXPECT_NE(read_file(settings_file()).find("\"last_dir\": \"" + out_.string() + "\""), std::string::npos);
   EXPECT_NE(log().find("Z INFO  saved a file (" + std::to_string(bytes) + " bytes)\n"), std::string::npos) << log();
-  expect_toast("Saved: visa.jpg", true, 10);
+  expect_toast("Saved: visa.jpg\nIn the folder " + out_.string(), true, 10);
+  EXPECT_EQ(state_.status->folder, out_);
 }
 
 TEST_F(Saving, SheetsAreWrittenOnTheChosenPaperInTheChosenFormat) {
@@ -189,7 +193,7 @@ TEST_F(Saving, SheetsAreWrittenOnTheChosenPaperInTheChosenFormat) {
   EXPECT_TRUE(pdf.starts_with("%PDF-1.4\n"));
   // 2 × 2 in on Letter turns the page: five columns, three rows.
   EXPECT_NE(pdf.find("/MediaBox [0 0 792.000 612.000]"), std::string::npos);
-  expect_toast("Gespeichert: sheet.pdf", true, 5);
+  expect_toast("Gespeichert: sheet.pdf\nIm Ordner " + out_.string(), true, 5);
 
   state_.paper = PaperSize::A4;
   save(out_ / "sheet.jpg", SheetFormat::Jpeg, 6);
@@ -199,9 +203,9 @@ TEST_F(Saving, SheetsAreWrittenOnTheChosenPaperInTheChosenFormat) {
 
 TEST_F(Saving, ASecondSaveReplacesTheToastAndStartsItsTimeAgain) {
   save(out_ / "first.jpg", std::nullopt, 10);
-  expect_toast("Saved: first.jpg", true, 10);
+  expect_toast("Saved: first.jpg\nIn the folder " + out_.string(), true, 10);
   save(out_ / "second.pdf", SheetFormat::Pdf, 11);
-  expect_toast("Saved: second.pdf", true, 11);
+  expect_toast("Saved: second.pdf\nIn the folder " + out_.string(), true, 11);
   save(headless_.scratch() / "missing" / "third.jpg", std::nullopt, 12);
   expect_toast(std::string(tr(Lang::En, TextKey::SaveFailed)), false, 12);
   const double until = state_.status->expires_at;
@@ -298,6 +302,35 @@ TEST_F(Saving, CtrlSAndCtrlPSaveOnlyWhileAPhotoIsInTheEditor) {
   state_.photo.reset();
   headless_.frame(state_, gui_, FrameInput{time + 0.1, {}, {Shortcut::SaveOnline, Shortcut::SaveSheetPdf}, {}});
   EXPECT_EQ(platform().dialogs.size(), 2u);
+}
+
+// The toast of a saved file names its folder and has a button that shows it in the file manager; a
+// failure's toast has none.
+TEST_F(Saving, TheToastShowsTheSavedFilesFolderOnRequest) {
+  double time = 1;
+  const auto frame = [&](ImVec2 pointer, bool down) {
+    ImGui::GetIO().MousePos = pointer;
+    ImGui::GetIO().MouseDown[0] = down;
+    headless_.frame(state_, gui_, FrameInput{time += 0.05, {}, {}, {}});
+  };
+  frame(ImVec2(1, 1), false);  // the splash's first frame
+  time += SPLASH_SECONDS;
+  save(out_ / "photo.jpg", std::nullopt, time);
+  frame(ImVec2(1, 1), false);
+  frame(ImVec2(1, 1), false);  // a window that sizes itself shows from its second frame
+  const auto button = testing::ScreenText().find(tr(Lang::En, TextKey::ShowFolder));
+  ASSERT_TRUE(button);
+  EXPECT_TRUE(testing::ScreenText().find("In the folder " + out_.string()));
+  frame(button->rect.centre(), false);
+  frame(button->rect.centre(), true);
+  frame(button->rect.centre(), false);
+  EXPECT_EQ(platform().folders_shown, std::vector<fs::path>{out_});
+
+  save(headless_.scratch() / "missing" / "photo.jpg", std::nullopt, time);
+  frame(ImVec2(1, 1), false);
+  frame(ImVec2(1, 1), false);
+  EXPECT_TRUE(testing::ScreenText().find(tr(Lang::En, TextKey::SaveFailed)));
+  EXPECT_FALSE(testing::ScreenText().find(tr(Lang::En, TextKey::ShowFolder)));
 }
 
 }  // namespace

@@ -177,6 +177,7 @@ struct EditorFixture {
     photo.marks = marks;
     photo.auto_marks = marks;
     photo.display_scale = display_scale;
+    photo.serial = ++state.photos_opened;
     state.photo = std::move(photo);
   }
 

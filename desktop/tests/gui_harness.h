@@ -38,6 +38,7 @@ class FakePlatform final : public platform::Platform {
   std::deque<std::optional<std::filesystem::path>> dialog_answers;
   std::vector<DialogCall> dialogs;
   std::vector<std::string> addresses;
+  std::vector<std::filesystem::path> folders_shown;
   std::optional<bool> dark;
   bool hovering = false;
 
@@ -53,6 +54,7 @@ class FakePlatform final : public platform::Platform {
     return answer();
   }
   void open_address(std::string_view address) override { addresses.emplace_back(address); }
+  void show_folder(const std::filesystem::path& folder) override { folders_shown.push_back(folder); }
   std::optional<bool> prefers_dark() override { return dark; }
   void observe_event(const SDL_Event&) override {}
   bool files_hovering() const override { return hovering; }

@@ -1,5 +1,6 @@
 #include "app/actions.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "app/crash.h"
@@ -22,10 +23,20 @@ void move_handle(AppState& state, DragTarget target, Point position) {
   OpenPhoto& photo = *state.photo;
   HeadMarks marks = photo.marks;
   (target == DragTarget::Top ? marks.top : marks.chin) = position;
-  photo.marks = normalize_marks(marks, photo.image->width, photo.image->height);
+  photo.marks = ordered_marks(marks, photo.image->width, photo.image->height);
 }
 
 }  // namespace
+
+HeadMarks ordered_marks(HeadMarks marks, std::uint32_t width, std::uint32_t height) {
+  marks = normalize_marks(marks, width, height);
+  const auto bottom = static_cast<float>(height);
+  if (marks.chin.y < marks.top.y + MIN_MARK_GAP) {
+    marks.chin.y = std::min(marks.top.y + MIN_MARK_GAP, bottom);
+    marks.top.y = std::max(std::min(marks.top.y, marks.chin.y - MIN_MARK_GAP), 0.0f);
+  }
+  return marks;
+}
 
 void open_photo(AppState& state, Gui& gui, const std::filesystem::path& path) {
   log_info("opening a photo");
@@ -99,6 +110,7 @@ void apply(AppState& state, Gui& gui, const Intent& intent, double time) {
                    state.copies = DEFAULT_COPIES;
                  },
                  [&](const intent::SetCopies& copies) { state.copies = copies.copies; },
+                 [&](const intent::ShowFolder& folder) { gui.platform.show_folder(folder.folder); },
                  [&](const intent::SaveOnline&) { save_online_photo(state, gui, time); },
                  [&](const intent::SaveSheet& sheet) { save_sheet(state, gui, sheet.format, time); },
              },

@@ -21,6 +21,11 @@ void persist_settings(AppState& state);
 
 void set_spec(AppState& state, SpecId id);
 
+// The handles after a drag step: inside the photo, and the chin at least MIN_MARK_GAP below the top
+// (pushed down, or at the bottom edge the top pushed up). Past each other they would turn the finished
+// photo upside down, which the checks could only call a tilted head.
+HeadMarks ordered_marks(HeadMarks marks, std::uint32_t width, std::uint32_t height);
+
 // The feedback e-mail in the user's mail program (feedback.cpp).
 void send_feedback(Gui& gui, bool liked);
 

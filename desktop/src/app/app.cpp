@@ -124,6 +124,7 @@ void update(AppState& state, Gui& gui, const FrameInput& input) {
   take_drops(state, gui, input);
   run_shortcuts(state, gui, input);
   refresh_finished(state, gui, input.today);
+  refresh_loupe(state, gui);
 
   if (begin_window_area("##main", ui.look.window_background)) {
     draw_header_strip(state, ui);
@@ -140,7 +141,7 @@ void update(AppState& state, Gui& gui, const FrameInput& input) {
 
   gui.grab_cursor = ui.grab_cursor;
   // What the user asked for shows from the next frame on, which must come even without more input.
-  if (!ui.intents.empty()) gui.request_repaint(0);
+  if (!ui.intents.empty() || ui.settle) gui.request_repaint(0);
   apply_all(state, gui, ui.intents, t);
 }
 

@@ -1,7 +1,9 @@
 #include "app/finished.h"
 
 #include <chrono>
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 
 #include "base/log.h"
 
@@ -20,6 +22,24 @@ std::string render_key(const PhotoSpec& spec, const HeadMarks& marks) {
     key.append(text, end);
   }
   return key;
+}
+
+std::vector<CheckFinding> shown_findings(std::vector<CheckFinding> findings, std::uint32_t face_count) {
+  if (face_count > 0) return findings;
+  // The light and sharpness checks look where the handles put the head; without a face that is
+  // wherever the fallback handles fell, and what they say about "your face" is about something else.
+  std::erase_if(findings, [](const CheckFinding& finding) {
+    switch (finding.kind) {
+      case FindingKind::FaceTooDark:
+      case FindingKind::FaceOverexposed:
+      case FindingKind::UnevenLight:
+      case FindingKind::Blurry:
+        return true;
+      default:
+        return false;
+    }
+  });
+  return findings;
 }
 
 void refresh_finished(AppState& state, Gui& gui, const std::string& today) {
@@ -43,13 +63,45 @@ void refresh_finished(AppState& state, Gui& gui, const std::string& today) {
   const FinishedPhoto& render = *rendered;
   std::vector<CheckFinding> findings;
   if (idle) {
-    findings = run_checks(CheckInput{photo.face_count, *state.spec, render, photo.capture_date, today,
-                                     tilt_degrees(photo.marks), CHECK_DPI});
+    findings = shown_findings(run_checks(CheckInput{photo.face_count, *state.spec, render, photo.capture_date,
+                                                    today, tilt_degrees(photo.marks), CHECK_DPI}),
+                              photo.face_count);
   } else if (state.finished) {
     findings = std::move(state.finished->findings);  // the last settled list stays during a drag
   }
   state.result_texture.upload(gui.textures, render.image);
   state.finished = FinishedCache{render.image.width, render.image.height, std::move(key), std::move(findings), idle, dpi};
+}
+
+void refresh_loupe(AppState& state, Gui& gui) {
+  Loupe& loupe = state.loupe;
+  if (!state.photo || state.drag == DragTarget::None) {
+    loupe.shown = false;
+    return;
+  }
+  const RgbImage& image = *state.photo->image;
+  const Point held = state.drag == DragTarget::Top ? state.photo->marks.top : state.photo->marks.chin;
+  const auto half = static_cast<std::int32_t>(LOUPE_SIDE / 2);
+  const std::int32_t left = static_cast<std::int32_t>(std::floor(held.x)) - half;
+  const std::int32_t top = static_cast<std::int32_t>(std::floor(held.y)) - half;
+  if (loupe.shown && loupe.texture && loupe.left == left && loupe.top == top) return;
+  // A few thousand pixels copied from the full photo: the display copy has lost the detail the loupe is for.
+  // Outside the photo it is grey, neither the white of the crop nor the card's fill.
+  RgbImage square(LOUPE_SIDE, LOUPE_SIDE);
+  std::fill(square.pixels.begin(), square.pixels.end(), std::uint8_t{128});
+  for (std::uint32_t row = 0; row < LOUPE_SIDE; ++row) {
+    const std::int64_t y = std::int64_t{top} + row;
+    if (y < 0 || y >= image.height) continue;
+    const std::int64_t from = std::max<std::int64_t>(left, 0);
+    const std::int64_t to = std::min<std::int64_t>(std::int64_t{left} + LOUPE_SIDE, image.width);
+    if (from >= to) continue;
+    std::copy_n(image.row(static_cast<std::uint32_t>(y)) + 3 * from, 3 * (to - from),
+                square.row(row) + 3 * (from - left));
+  }
+  loupe.texture.upload(gui.textures, square);
+  loupe.left = left;
+  loupe.top = top;
+  loupe.shown = true;
 }
 
 std::string utc_today() {

@@ -1,7 +1,9 @@
 #pragma once
 // The finished photo and its checks, cached under a key and redone only when the key changes, or once
 // at full resolution when a drag ends.
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/gui.h"
 #include "app/state.h"
@@ -11,8 +13,15 @@ namespace tavimoro {
 // "{spec id}|{top x},{top y},{chin x},{chin y}", each with exactly one decimal.
 std::string render_key(const PhotoSpec& spec, const HeadMarks& marks);
 
+// The checks' findings as the check card gets them: without a face, none of those that judge the
+// face region (its light and its sharpness).
+std::vector<CheckFinding> shown_findings(std::vector<CheckFinding> findings, std::uint32_t face_count);
+
 // `today` is YYYY-MM-DD in UTC, for the age check.
 void refresh_finished(AppState& state, Gui& gui, const std::string& today);
+
+// The loupe's square of the photo around the held handle, while one is held.
+void refresh_loupe(AppState& state, Gui& gui);
 
 // Today's date in UTC as YYYY-MM-DD.
 std::string utc_today();

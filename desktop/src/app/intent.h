@@ -2,6 +2,7 @@
 // What the user asked for in a frame. Screens only draw and return intents; actions carry them out
 // after the drawing, so a screen never does I/O and can be drawn in a test.
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <variant>
 
@@ -56,6 +57,9 @@ struct SetPaper {
 struct SetCopies {
   std::uint64_t copies;
 };
+struct ShowFolder {
+  std::filesystem::path folder;
+};
 struct SaveOnline {};
 struct SaveSheet {
   SheetFormat format;
@@ -65,6 +69,7 @@ struct SaveSheet {
 using Intent = std::variant<intent::OpenPhotoDialog, intent::UseDifferentPhoto, intent::FindFaceAgain, intent::SetDrag,
                             intent::MoveHandle, intent::SetShowGuides, intent::SetSpec, intent::SetLang,
                             intent::SetTheme, intent::SendFeedback, intent::OpenAddress, intent::ShowWindow,
-                            intent::SetPaper, intent::SetCopies, intent::SaveOnline, intent::SaveSheet>;
+                            intent::SetPaper, intent::SetCopies, intent::ShowFolder, intent::SaveOnline,
+                            intent::SaveSheet>;
 
 }  // namespace tavimoro

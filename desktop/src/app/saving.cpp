@@ -26,6 +26,13 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Exported = std::expected<std::vector<std::uint8_t>, std::string>;
 
+std::string in_folder(Lang lang, std::string_view folder) {
+  std::string text(tr(lang, TextKey::SavedInFolder));
+  const std::size_t slot = text.find("{}");
+  if (slot != std::string::npos) text.replace(slot, 2, folder);
+  return text;
+}
+
 std::string base_name(const AppState& state) { return default_base_name(state.photo->stem, *state.spec); }
 
 // The chosen path, as the dialog gives it; its folder is remembered at once, before anything is written.
@@ -57,7 +64,13 @@ void write_output(AppState& state, const std::filesystem::path& path, const Expo
     std::string text(tr(state.lang, TextKey::Saved));
     text += ": ";
     text += valid_utf8(path.filename().string());
-    show_status(state, std::move(text), now + SUCCESS_SHOW_SECONDS, true);
+    // Where it went: the dialog may have been left in a folder the user did not mean.
+    std::error_code ignored;
+    const std::filesystem::path folder = std::filesystem::absolute(path, ignored).parent_path();
+    text += '\n';
+    text += in_folder(state.lang, valid_utf8(folder.string()));
+    show_status(state, std::move(text), now + SAVED_SHOW_SECONDS, true);
+    state.status->folder = folder;
   } else {
     log_error("save failed: " + written.error());
     show_status(state, std::string(tr(state.lang, TextKey::SaveFailed)), now + ERROR_SHOW_SECONDS, false);

@@ -2,6 +2,7 @@
 // The application state: one object, owned by the frame loop and touched only on its thread. Plain
 // data; what changes it lives in step, finished, worker and actions.
 #include <cstdint>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <optional>
@@ -25,6 +26,8 @@ inline constexpr double STATUS_REPAINT = 0.25;
 inline constexpr double POLL_REPAINT = 0.1;
 inline constexpr double ERROR_SHOW_SECONDS = 7;
 inline constexpr double SUCCESS_SHOW_SECONDS = 3;
+// Long enough to reach the toast's "Show folder" button.
+inline constexpr double SAVED_SHOW_SECONDS = 8;
 inline constexpr std::uint64_t DEFAULT_COPIES = 99;
 
 // Which handle the pointer holds.
@@ -35,6 +38,7 @@ struct StatusMessage {
   std::string text;
   double expires_at = 0;  // seconds on the input clock
   bool success = false;
+  std::optional<std::filesystem::path> folder;  // a saved file's folder, which the toast offers to show
 };
 
 struct OpenPhoto {
@@ -46,6 +50,19 @@ struct OpenPhoto {
   HeadMarks marks;
   HeadMarks auto_marks;  // as face finding placed them
   float display_scale = 1;
+  std::uint32_t serial = 0;  // counts the photos opened, so a screen can tell a new one from the last
+};
+
+// The magnifier shown while a handle is held: a small square of the full photo around the held dot,
+// at LOUPE_ZOOM screen pixels per photo pixel. `left` and `top` are the square's corner in photo pixels.
+inline constexpr float LOUPE_RADIUS = 64;  // screen px
+inline constexpr float LOUPE_ZOOM = 2;
+inline constexpr std::uint32_t LOUPE_SIDE = static_cast<std::uint32_t>(2 * LOUPE_RADIUS / LOUPE_ZOOM) + 2;
+struct Loupe {
+  Texture texture;
+  std::int32_t left = 0;
+  std::int32_t top = 0;
+  bool shown = false;  // false once the handle is let go; the texture stays for the next drag
 };
 
 // The texture "result" that shows it is AppState::result_texture: it outlives a stale cache, so that
@@ -63,6 +80,8 @@ struct AppState {
   std::optional<OpenPhoto> photo;
   std::optional<FinishedCache> finished;
   Texture result_texture;
+  Loupe loupe;
+  std::uint32_t photos_opened = 0;
   // Threads that share the finished photo's renders with the frame loop while it waits for them;
   // started at the first render.
   std::unique_ptr<Workers> render_workers;

@@ -19,6 +19,7 @@ void install_photo(AppState& state, Gui& gui, PhotoReady ready) {
   photo.stem = std::move(ready.stem);
   photo.capture_date = std::move(ready.photo.capture_date);
   photo.image = std::make_shared<const RgbImage>(std::move(ready.photo.image));
+  photo.serial = ++state.photos_opened;
   state.photo = std::move(photo);  // the previous photo's texture goes with it
   state.finished.reset();
   state.drag = DragTarget::None;
@@ -81,7 +82,7 @@ void run_shortcuts(AppState& state, Gui& gui, const FrameInput& input) {
 }
 
 void show_status(AppState& state, std::string text, double expires_at, bool success) {
-  state.status = StatusMessage{std::move(text), expires_at, success};
+  state.status = StatusMessage{std::move(text), expires_at, success, std::nullopt};
 }
 
 bool keep_status(AppState& state, double now) {

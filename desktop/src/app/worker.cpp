@@ -14,6 +14,7 @@
 #include "base/log.h"
 #include "i18n/translations.h"
 #include "tavimoro/face.h"
+#include "tavimoro/refine.h"
 #include "tavimoro/resize.h"
 #include "tavimoro/text.h"
 #include "tavimoro/utf8.h"
@@ -37,6 +38,14 @@ struct FileDescriptor {
 };
 
 PhotoMessage failed(std::string text) { return PhotoMessage{PhotoFailed{std::move(text)}}; }
+
+// The face box's rule, then the handles moved onto the hair's and the chin's edges where the photo
+// shows them clearly: the box rule alone puts the top well above most heads and often at the photo's
+// top edge, which asks for headroom the photo does not have.
+FaceResult proposed_marks(const RgbImage& image, Workers& workers) {
+  const std::vector<FaceBox> faces = find_faces(image, workers);
+  return FaceResult{refined_marks_for_faces(image, faces).marks, static_cast<std::uint32_t>(faces.size())};
+}
 
 PhotoMessage open_and_decode(const std::filesystem::path& path, Lang lang, std::string stem) {
   const std::string not_a_photo(tr(lang, TextKey::NotAPhoto));
@@ -98,7 +107,7 @@ PhotoMessage open_and_decode(const std::filesystem::path& path, Lang lang, std::
     if (task == 0) {
       display = display_copy(loaded->image, copy_workers);
     } else {
-      faces = first_marks(loaded->image, face_workers);
+      faces = proposed_marks(loaded->image, face_workers);
     }
   });
   log_info("photo " + std::to_string(loaded->image.width) + "x" + std::to_string(loaded->image.height) +

@@ -562,6 +562,25 @@ constexpr std::array<Row, TEXT_KEY_COUNT> TABLE{{
       "Tavimoro macht Pass-, Visa- und Ausweisfotos zu Hause, kostenlos. Es funktioniert offline und behält deine "
       "Fotos auf deinem Gerät.\n\n\n\nTavimoro steht mit keiner Regierung in Verbindung. Ob ein Foto angenommen "
       "wird, entscheiden die Passbehörden."}},
+    {TextKey::GuideHeadBand,
+     {"Shaded band: the top of the hair should fall inside it.",
+      "Franja sombreada: la parte de arriba del pelo debe quedar dentro.",
+      "Bande ombrée : le haut des cheveux doit s'y trouver.",
+      "Faixa sombreada: o alto da cabeça deve ficar dentro dela.",
+      "Schattierter Streifen: Hier muss der Scheitel liegen."}},
+    {TextKey::GuideEyeBox,
+     {"Orange box: the eyes should be inside it.", "Recuadro naranja: los ojos deben quedar dentro.",
+      "Cadre orange : les yeux doivent s'y trouver.", "Retângulo laranja: os olhos devem ficar dentro dele.",
+      "Orangefarbener Rahmen: Die Augen müssen darin liegen."}},
+    {TextKey::GuideChinLine,
+     {"Green line: the bottom of the chin should sit on it.",
+      "Línea verde: la parte de abajo de la barbilla debe quedar sobre ella.",
+      "Ligne verte : le bas du menton doit reposer dessus.",
+      "Linha verde: a parte de baixo do queixo deve ficar sobre ela.",
+      "Grüne Linie: Die Unterkante des Kinns muss darauf liegen."}},
+    // {} is the folder's path.
+    {TextKey::SavedInFolder, {"In the folder {}", "En la carpeta {}", "Dans le dossier {}", "Na pasta {}", "Im Ordner {}"}},
+    {TextKey::ShowFolder, {"Show folder", "Mostrar carpeta", "Afficher le dossier", "Mostrar pasta", "Ordner öffnen"}},
 }};
 
 constexpr bool rows_in_key_order() {
@@ -571,7 +590,7 @@ constexpr bool rows_in_key_order() {
   return true;
 }
 static_assert(rows_in_key_order(), "every row must sit at the index of its key");
-static_assert(TABLE.size() == 111);
+static_assert(TABLE.size() == 116);
 // The messages are consecutive rows in the order of the kinds, so a kind finds its row by a fixed offset.
 constexpr bool finding_messages_in_kind_order() {
   for (std::size_t kind = 0; kind < FINDING_KIND_COUNT; ++kind) {

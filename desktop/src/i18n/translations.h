@@ -128,9 +128,15 @@ enum class TextKey : std::uint8_t {
   CliStdoutUnwritable,
   CrashApology,
   AboutText,
+  // The size guides' legend under the finished photo, and the saved file's folder in the toast.
+  GuideHeadBand,
+  GuideEyeBox,
+  GuideChinLine,
+  SavedInFolder,
+  ShowFolder,
 };
 
-inline constexpr std::size_t TEXT_KEY_COUNT = static_cast<std::size_t>(TextKey::AboutText) + 1;
+inline constexpr std::size_t TEXT_KEY_COUNT = static_cast<std::size_t>(TextKey::ShowFolder) + 1;
 
 // The message of a photo-check finding. Every kind names its row here, so a new kind does not build
 // until it has a message of its own; a value outside the enumeration gives a key outside the table.

@@ -89,6 +89,10 @@ class Platform {
   // Hands a web or mailto address to the user's default program; does not wait, reports nothing.
   virtual void open_address(std::string_view address) = 0;
 
+  // Shows a folder in the desktop's file manager; does not wait, reports nothing. Nothing happens where
+  // there is none (or for a path that is not a folder).
+  virtual void show_folder(const std::filesystem::path& folder) { (void)folder; }
+
   // The desktop's look preference as last heard: true dark, false light, none when it has not said.
   // Never blocks; a change wakes the event loop.
   virtual std::optional<bool> prefers_dark() = 0;

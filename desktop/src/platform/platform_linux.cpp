@@ -330,6 +330,20 @@ class LinuxPlatform final : public Platform {
     if (!g_app_info_launch_default_for_uri(text.c_str(), nullptr, &error)) g_clear_error(&error);
   }
 
+  void show_folder(const std::filesystem::path& folder) override {
+    std::error_code ignored;
+    if (!std::filesystem::is_directory(folder, ignored)) return;
+    // The path as a file: address, escaped by GLib, for the handler of folders.
+    GError* error = nullptr;
+    gchar* uri = g_filename_to_uri(std::filesystem::absolute(folder, ignored).c_str(), nullptr, &error);
+    if (uri == nullptr) {
+      g_clear_error(&error);
+      return;
+    }
+    if (!g_app_info_launch_default_for_uri(uri, nullptr, &error)) g_clear_error(&error);
+    g_free(uri);
+  }
+
   std::optional<bool> prefers_dark() override {
     switch (portal_.state()) {
       case PortalLook::Dark:

@@ -303,6 +303,13 @@ class WindowsPlatform final : public Platform {
     }
   }
 
+  void show_folder(const std::filesystem::path& folder) override {
+    std::error_code ignored;
+    if (!std::filesystem::is_directory(folder, ignored)) return;
+    // The folder is handed over as the file to open, never inside a command line.
+    ::ShellExecuteW(nullptr, L"open", folder.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  }
+
   std::optional<bool> prefers_dark() override { return apps_dark_; }
 
   void observe_event(const SDL_Event& event) override {

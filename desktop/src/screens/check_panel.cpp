@@ -130,19 +130,25 @@ bool link(const std::string& text, Colour colour) {
 
 }  // namespace
 
-void draw_check_panel(const AppState& state, Ui& ui) {
+float draw_check_panel(const AppState& state, Ui& ui, float list_height) {
   Card card;
   begin_card(card);
   text_in(tr(state.lang, TextKey::PhotoCheck), ui.fonts.brand_19, ui.look.brand_blue);
+  const ImVec2 below = ImGui::GetCursorScreenPos();
+  float drawn = 0;
   if (state.finished) {
-    const ImVec2 below = ImGui::GetCursorScreenPos();
     ImGui::SetCursorScreenPos(ImVec2(below.x, below.y + 2));
     for (const CheckLine& line : check_lines(state.finished->findings, state.lang)) draw_line(line, ui);
     // The last line's gap is not the card's padding.
-    ImGui::SetCursorScreenPos(ImVec2(below.x, ImGui::GetCursorScreenPos().y - LINE_GAP));
+    drawn = ImGui::GetCursorScreenPos().y - LINE_GAP - below.y;
+  }
+  const float height = std::max(drawn, list_height);
+  if (height > 0) {
+    ImGui::SetCursorScreenPos(ImVec2(below.x, below.y + height));
     ImGui::Dummy(ImVec2(0, 0));
   }
   end_card(card, ui.look);
+  return height;
 }
 
 void draw_notes_card(const AppState& state, Ui& ui) {

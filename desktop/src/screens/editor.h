@@ -21,11 +21,23 @@ inline constexpr float PHOTO_MIN_HEIGHT = 240;
 inline constexpr float PHOTO_BOTTOM_ALLOWANCE = 8;
 inline constexpr float PHOTO_MAX_MAGNIFICATION = 2;
 inline constexpr float FINISHED_MAX_HEIGHT = 360;
+inline constexpr float FINISHED_MIN_HEIGHT = 180;
+inline constexpr float CHECK_LIST_ROOM = 100;  // four one-line findings
+inline constexpr float BUTTONS_CLEARANCE = 6;
 inline constexpr float COLUMN_GAP = 8;
 inline constexpr float CARD_GAP = 8;
 
 // The right-hand column: 42 % of the width, kept between 360 and 520 px.
 float right_column_width(float available_width);
+
+// How the right column shares a height of `height` px between its cards, from the heights of what
+// does not give: the finished-photo card without its photo, the check card without its list, and the
+// output card down to its print buttons.
+struct ColumnFit {
+  float finished_height = FINISHED_MAX_HEIGHT;  // the finished photo at most this tall
+  float check_list_height = 0;                  // the check card's list at least this tall
+};
+ColumnFit fit_column(float height, float finished_rest, float check_rest, float output_reach);
 
 // Screen pixels per display-copy pixel for a display copy tw x th shown in aw x ah.
 float photo_magnification(float tw, float th, float aw, float ah);

@@ -71,6 +71,47 @@ void draw_guides(ImDrawList* draw, const Ui& ui, const PhotoSpec& spec, float dp
   }
 }
 
+constexpr float SWATCH_WIDTH = 22;
+constexpr float SWATCH_HEIGHT = 12;
+constexpr float SWATCH_GAP = 8;
+
+// What the shaded band, the eye box and the chin line ask for, each beside a small sample of itself.
+void draw_legend(const AppState& state, const Ui& ui) {
+  struct Entry {
+    GuideKind kind;
+    TextKey text;
+  };
+  std::vector<Entry> entries{{GuideKind::HeadBand, TextKey::GuideHeadBand}};
+  if (state.spec->eye_line_mm) entries.push_back({GuideKind::EyeBox, TextKey::GuideEyeBox});
+  entries.push_back({GuideKind::ChinLine, TextKey::GuideChinLine});
+  ImDrawList* draw = ImGui::GetWindowDrawList();
+  ImFont* font = ui.fonts.text_12_5;
+  const float left = ImGui::GetCursorScreenPos().x;
+  for (const Entry& entry : entries) {
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    const float middle = at.y + font->FontSize / 2 + 1;
+    const ImVec2 min(at.x, middle - SWATCH_HEIGHT / 2);
+    const ImVec2 max(at.x + SWATCH_WIDTH, middle + SWATCH_HEIGHT / 2);
+    switch (entry.kind) {
+      case GuideKind::HeadBand:
+        // Darker than over a photo: the band's own tint barely shows on the card.
+        draw->AddRectFilled(min, max, premultiplied(7, 17, 34, 40));
+        draw->AddRect(min, max, premultiplied(7, 17, 34, 90), 0, 0, 1.0f);
+        break;
+      case GuideKind::EyeBox:
+        draw->AddRect(min, max, premultiplied(125, 75, 13, 160), 0, 0, 1.0f);
+        break;
+      default:
+        draw->AddLine(ImVec2(min.x, middle), ImVec2(max.x, middle), ui.look.handle_green.u32(), 1.5f);
+        break;
+    }
+    ImGui::SetCursorScreenPos(ImVec2(at.x + SWATCH_WIDTH + SWATCH_GAP, at.y));
+    wrapped_text_in(tr(state.lang, entry.text), font, ui.look.secondary_text);
+    ImGui::SetCursorScreenPos(ImVec2(left, ImGui::GetItemRectMax().y + 2));
+  }
+  ImGui::Dummy(ImVec2(0, 0));
+}
+
 // "Finished photo" on the left, the guides checkbox at the right edge (below it when both do not fit).
 void draw_heading_row(const AppState& state, Ui& ui, float inner_width) {
   const std::string title(tr(state.lang, TextKey::FinishedPhotoTitle));
@@ -107,18 +148,19 @@ void draw_heading_row(const AppState& state, Ui& ui, float inner_width) {
 
 }  // namespace
 
-void draw_finished_card(const AppState& state, Ui& ui) {
+float draw_finished_card(const AppState& state, Ui& ui, float photo_height) {
   Card card;
   begin_card(card);
   const float inner = card.inner_width;
   const float left = ImGui::GetCursorScreenPos().x;
   draw_heading_row(state, ui, inner);
+  float shown = 0;
   if (state.finished && state.result_texture && state.finished->width > 0 && state.finished->height > 0) {
     const FinishedCache& finished = *state.finished;
     const float w = static_cast<float>(finished.width);
     const float h = static_cast<float>(finished.height);
-    const float s = std::min(inner / w, FINISHED_MAX_HEIGHT / h);
-    const ImVec2 size(w * s, h * s);
+    const float s = std::min(inner / w, std::min(photo_height, FINISHED_MAX_HEIGHT) / h);
+    const ImVec2 size(std::floor(w * s), std::floor(h * s));
     const ImVec2 min(std::floor(left + (inner - size.x) / 2), ImGui::GetCursorScreenPos().y);
     const ImVec2 max(min.x + size.x, min.y + size.y);
     ImGui::SetCursorScreenPos(min);
@@ -128,8 +170,14 @@ void draw_finished_card(const AppState& state, Ui& ui) {
     if (state.show_guides) draw_guides(draw, ui, *state.spec, finished.dpi, h, min, max);
     // Where the crop left the source the photo is white, like the card: a hairline shows its edge.
     draw->AddRect(ImVec2(min.x - 1, min.y - 1), ImVec2(max.x + 1, max.y + 1), ui.look.card_border.u32(), 0, 0, 1.0f);
+    shown = size.y;
+  }
+  if (state.show_guides) {
+    ImGui::SetCursorScreenPos(ImVec2(left, ImGui::GetCursorScreenPos().y + 2));
+    draw_legend(state, ui);
   }
   end_card(card, ui.look);
+  return shown;
 }
 
 }  // namespace tavimoro

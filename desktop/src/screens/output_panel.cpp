@@ -140,7 +140,7 @@ void draw_sheet_buttons(const AppState& state, Ui& ui, float available) {
 
 }  // namespace
 
-void draw_output_panel(const AppState& state, Ui& ui) {
+float draw_output_panel(const AppState& state, Ui& ui) {
   Card card;
   begin_card(card);
   const std::string save_online = label_with_id(state, TextKey::SaveOnline, "save-online");
@@ -153,8 +153,10 @@ void draw_output_panel(const AppState& state, Ui& ui) {
   draw_paper_and_copies(state, ui);
   gap(2);
   draw_sheet_buttons(state, ui, card.inner_width);
+  const float buttons_bottom = ImGui::GetItemRectMax().y;
   wrapped_text_in(tr(state.lang, TextKey::PrintHint), ui.fonts.text_12_5, ui.look.secondary_text);
   end_card(card, ui.look);
+  return buttons_bottom;
 }
 
 }  // namespace tavimoro

@@ -2,6 +2,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <string>
 
 #include "i18n/translations.h"
 #include "screens/screens.h"
@@ -32,9 +33,10 @@ void draw_toast(const AppState& state, Ui& ui) {
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
   ImGui::PushStyleColor(ImGuiCol_WindowBg, (status.success ? ui.look.toast_success : ui.look.toast_error).vec4());
   constexpr ImGuiWindowFlags FLAGS = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
-                                     ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoFocusOnAppearing |
-                                     ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoSavedSettings;
-  if (ImGui::Begin("##toast", nullptr, FLAGS)) {
+                                     ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav |
+                                     ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove;
+  // Only a toast with a button takes the pointer; the others let it through to what lies beneath.
+  if (ImGui::Begin("##toast", nullptr, status.folder ? FLAGS : FLAGS | ImGuiWindowFlags_NoInputs)) {
     // Over the information windows too, even the one the user clicked last.
     ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
     const Colour text = status.success && ui.look.dark ? Colour{0, 0, 0} : Colour{255, 255, 255};
@@ -51,6 +53,19 @@ void draw_toast(const AppState& state, Ui& ui) {
       ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + widest);
       wrapped_text_in(status.text, font, text);
       ImGui::PopTextWrapPos();
+    }
+    if (status.folder) {
+      const std::string label(tr(state.lang, TextKey::ShowFolder));
+      ImGui::PushStyleColor(ImGuiCol_Text, text.vec4());
+      ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0, 0, 0, 0));
+      ImGui::PushStyleColor(ImGuiCol_ButtonHovered, Colour{text.r, text.g, text.b, 40}.vec4());
+      ImGui::PushStyleColor(ImGuiCol_ButtonActive, Colour{text.r, text.g, text.b, 70}.vec4());
+      ImGui::PushStyleColor(ImGuiCol_Border, Colour{text.r, text.g, text.b, 150}.vec4());
+      ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
+      ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 8.0f);
+      if (ImGui::Button((label + "###show-folder").c_str())) ui.ask(intent::ShowFolder{*status.folder});
+      ImGui::PopStyleVar(2);
+      ImGui::PopStyleColor(5);
     }
   }
   ImGui::End();

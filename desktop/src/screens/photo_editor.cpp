@@ -1,9 +1,12 @@
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "i18n/translations.h"
 #include "screens/editor.h"
@@ -46,6 +49,8 @@ constexpr float LABEL_GAP = 6;
 constexpr float LABEL_PAD_X = 6;
 constexpr float LABEL_PAD_Y = 3;
 constexpr float LABEL_ROUNDING = 8;
+constexpr std::uint8_t LABEL_RIM_ALPHA = 150;
+constexpr float LABEL_MARGIN = 4;  // least room between a label and the card's edge
 constexpr float HEADING_GAP = 16;  // least room between a heading and the buttons beside it
 constexpr float INSTRUCTION_GAP = 4;
 
@@ -114,8 +119,65 @@ void draw_heading_row(const AppState& state, Ui& ui, float inner_width) {
   ImGui::Dummy(ImVec2(0, 0));
 }
 
-// The finished photo's edges in the source, from the transform the 300 dpi render uses.
-void draw_crop_outline(ImDrawList* draw, const PhotoArea& area, const PhotoSpec& spec, const HeadMarks& marks) {
+// The part of the segment a-b inside the rectangle, as the parameters t0 <= t1 of a + t (b - a);
+// none when it misses the rectangle.
+std::optional<std::pair<float, float>> inside_part(ImVec2 a, ImVec2 b, ImVec2 min, ImVec2 max) {
+  float t0 = 0;
+  float t1 = 1;
+  const ImVec2 d = sub(b, a);
+  const std::array<std::pair<float, float>, 4> sides{{{-d.x, a.x - min.x}, {d.x, max.x - a.x}, {-d.y, a.y - min.y},
+                                                      {d.y, max.y - a.y}}};
+  for (const auto& [p, q] : sides) {
+    if (p == 0) {
+      if (q < 0) return std::nullopt;
+      continue;
+    }
+    const float t = q / p;
+    if (p < 0) {
+      t0 = std::max(t0, t);
+    } else {
+      t1 = std::min(t1, t);
+    }
+    if (t0 > t1) return std::nullopt;
+  }
+  return std::make_pair(t0, t1);
+}
+
+ImVec2 lerp(ImVec2 a, ImVec2 b, float t) { return ImVec2(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t); }
+
+// An outline edge: the light line under the dark one.
+void outline_segment(ImDrawList* draw, ImVec2 a, ImVec2 b) {
+  draw->AddLine(a, b, premultiplied(220, 220, 220, 220), 2.0f);
+  draw->AddLine(a, b, premultiplied(16, 24, 47, 200), 1.0f);
+}
+
+constexpr float DASH = 6;
+constexpr float DASH_GAP = 4;
+
+// Dashes from a towards b, counted from `start` (the edge's corner), only where they can be seen.
+void dashed_segment(ImDrawList* draw, ImVec2 start, ImVec2 a, ImVec2 b, ImVec2 clip_min, ImVec2 clip_max) {
+  const auto seen = inside_part(a, b, clip_min, clip_max);
+  if (!seen) return;
+  const ImVec2 from = lerp(a, b, seen->first);
+  const ImVec2 to = lerp(a, b, seen->second);
+  const ImVec2 d = sub(to, from);
+  const float length = std::hypot(d.x, d.y);
+  if (length <= 0) return;
+  const ImVec2 unit = times(d, 1 / length);
+  // The dashes keep their places along the edge whatever part of it is seen.
+  const float offset = std::hypot(from.x - start.x, from.y - start.y);
+  const float period = DASH + DASH_GAP;
+  for (float s = -std::fmod(offset, period); s < length; s += period) {
+    const float s0 = std::max(s, 0.0f);
+    const float s1 = std::min(s + DASH, length);
+    if (s1 > s0) outline_segment(draw, add(from, times(unit, s0)), add(from, times(unit, s1)));
+  }
+}
+
+// The finished photo's four edges in the source, from the transform the 300 dpi render uses: solid on
+// the photo, dashed where the crop runs past it, so the user sees how far.
+void draw_crop_outline(ImDrawList* draw, const PhotoArea& area, const PhotoSpec& spec, const HeadMarks& marks,
+                       ImVec2 clip_min, ImVec2 clip_max) {
   const CropFrame frame = crop_frame(spec, marks, CHECK_DPI);
   const float across = frame.scale * static_cast<float>(frame.out_width);
   const float down = frame.scale * static_cast<float>(frame.out_height);
@@ -126,9 +188,21 @@ void draw_crop_outline(ImDrawList* draw, const PhotoArea& area, const PhotoSpec&
       Point{o.x + down * frame.down.x, o.y + down * frame.down.y}};
   std::array<ImVec2, 4> screen;
   for (std::size_t i = 0; i < 4; ++i) screen[i] = area.on_screen(corners[i]);
-  draw->PushClipRect(area.min, area.max, true);
-  draw->AddPolyline(screen.data(), 4, premultiplied(220, 220, 220, 220), ImDrawFlags_Closed, 2.0f);
-  draw->AddPolyline(screen.data(), 4, premultiplied(16, 24, 47, 200), ImDrawFlags_Closed, 1.0f);
+  draw->PushClipRect(clip_min, clip_max, true);
+  for (std::size_t i = 0; i < 4; ++i) {
+    const ImVec2 a = screen[i];
+    const ImVec2 b = screen[(i + 1) % 4];
+    const auto on_photo = inside_part(a, b, area.min, area.max);
+    if (!on_photo) {
+      dashed_segment(draw, a, a, b, clip_min, clip_max);
+      continue;
+    }
+    const ImVec2 enter = lerp(a, b, on_photo->first);
+    const ImVec2 leave = lerp(a, b, on_photo->second);
+    outline_segment(draw, enter, leave);
+    if (on_photo->first > 0) dashed_segment(draw, a, a, enter, clip_min, clip_max);
+    if (on_photo->second < 1) dashed_segment(draw, a, leave, b, clip_min, clip_max);
+  }
   draw->PopClipRect();
 }
 
@@ -159,9 +233,15 @@ Handle make_handle(const Ui& ui, ImVec2 dot, ImVec2 top_dot, ImVec2 chin_dot, Co
   return Handle{dot, minus_right ? minus : plus, minus_right ? plus : minus, colour, label, text};
 }
 
+// Where a handle's drawing may go: inside the card, below the instruction.
+struct HandleRoom {
+  ImVec2 min;
+  ImVec2 max;
+};
+
 // The cross line, the dot, and the label 6 px after the line's right-hand end, or with `before` 6 px
-// before its left-hand end.
-void draw_handle(ImDrawList* draw, const Ui& ui, const Handle& handle, bool before) {
+// before its left-hand end; a label that would still leave the room is pushed back into it.
+void draw_handle(ImDrawList* draw, const Ui& ui, const Handle& handle, bool before, const HandleRoom& room) {
   const ImU32 white = IM_COL32_WHITE;
   const ImU32 colour = handle.colour.u32();
   draw->AddLine(handle.left_end, handle.right_end, white, 3.0f);
@@ -170,10 +250,18 @@ void draw_handle(ImDrawList* draw, const Ui& ui, const Handle& handle, bool befo
   draw->AddCircle(handle.dot, DOT_RADIUS, white, 32, DOT_OUTLINE);
 
   const ImVec2 end = before ? handle.left_end : handle.right_end;
-  const float left = before ? end.x - LABEL_GAP - handle.box_width() : end.x + LABEL_GAP;
-  const ImVec2 box_min(left, end.y - handle.text.y / 2 - LABEL_PAD_Y);
-  const ImVec2 box_max(box_min.x + handle.box_width(), box_min.y + handle.text.y + 2 * LABEL_PAD_Y);
+  const ImVec2 box(handle.box_width(), handle.text.y + 2 * LABEL_PAD_Y);
+  const float left = before ? end.x - LABEL_GAP - box.x : end.x + LABEL_GAP;
+  const auto inside = [](float at, float size, float low, float high) {
+    return std::max(low, std::min(at, high - size));
+  };
+  const ImVec2 box_min(inside(left, box.x, room.min.x, room.max.x),
+                       inside(end.y - box.y / 2, box.y, room.min.y, room.max.y));
+  const ImVec2 box_max = add(box_min, box);
   draw->AddRectFilled(box_min, box_max, premultiplied(235, 235, 235, 235), LABEL_ROUNDING);
+  // A rim in the handle's colour: the light box alone would vanish on the white card.
+  draw->AddRect(box_min, box_max, Colour{handle.colour.r, handle.colour.g, handle.colour.b, LABEL_RIM_ALPHA}.u32(),
+                LABEL_ROUNDING, 0, 1.0f);
   ImFont* font = ui.fonts.text_13_5;
   draw->AddText(font, font->FontSize, ImVec2(box_min.x + LABEL_PAD_X, box_min.y + LABEL_PAD_Y), colour,
                 handle.label.data(), handle.label.data() + handle.label.size());
@@ -187,27 +275,59 @@ bool labels_before(const Handle& top, const Handle& chin, float card_left, float
   return (leaves(top) || leaves(chin)) && fits_before(top) && fits_before(chin);
 }
 
-// Presses, drags and releases on the photo area, the item just submitted. Changes show from the next
-// frame on, through the intents.
-void handle_pointer(const AppState& state, Ui& ui, const PhotoArea& area, ImVec2 top_dot, ImVec2 chin_dot) {
-  const ImGuiIO& io = ImGui::GetIO();
-  const ImVec2 pointer = io.MousePos;
-  const bool holding = ImGui::IsItemActive();
-  if (ImGui::IsItemActivated()) {
-    const DragTarget target = pick_handle(pointer, top_dot, chin_dot);
-    if (target != DragTarget::None) ui.ask(intent::SetDrag{target});
-  } else if (holding && state.drag != DragTarget::None && (io.MouseDelta.x != 0 || io.MouseDelta.y != 0)) {
-    ui.ask(intent::MoveHandle{state.drag, area.in_source(pointer)});
-  }
-  // Any release on the photo ends a drag, also one left over from a frame in which the photo was not drawn.
-  if (ImGui::IsItemDeactivated() && state.drag != DragTarget::None) ui.ask(intent::SetDrag{DragTarget::None});
+// What the pointer needs of the photo card, kept from its drawing to the end of the editor, when every
+// widget that could lie under a dot's pick circle has been submitted.
+struct PhotoPointer {
+  PhotoArea area;
+  ImVec2 top_dot;
+  ImVec2 chin_dot;
+  ImGuiID id = 0;  // the photo area's
+  ImGuiWindow* window = nullptr;
+};
 
-  const bool over = area.contains(pointer) && (holding || ImGui::IsItemHovered());
-  const bool near = pick_handle(pointer, top_dot, chin_dot) != DragTarget::None;
-  if (over && (near || (holding && state.drag != DragTarget::None))) ui.grab_cursor = true;
+// Presses, drags and releases. A dot's whole pick circle takes a press, also the part beyond the photo
+// area (a dot on the photo's edge), unless another widget is under the pointer or another window is in
+// front. Changes show from the next frame on, through the intents.
+void handle_pointer(const AppState& state, Ui& ui, const PhotoPointer& photo) {
+  ImGuiContext& g = *GImGui;
+  const ImVec2 pointer = g.IO.MousePos;
+  const DragTarget near = pick_handle(pointer, photo.top_dot, photo.chin_dot);
+  const bool free = g.HoveredWindow != nullptr && g.HoveredWindow->RootWindow == photo.window->RootWindow &&
+                    (g.HoveredId == 0 || g.HoveredId == photo.id) && (g.ActiveId == 0 || g.ActiveId == photo.id);
+  bool holding = g.ActiveId == photo.id;
+  bool pressed = holding && g.ActiveIdPreviousFrame != photo.id;
+  if (!holding && free && near != DragTarget::None && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
+    // Beyond the photo area: the area takes the press as its own, and holds it until the release.
+    ImGui::SetActiveID(photo.id, photo.window);
+    g.ActiveIdMouseButton = ImGuiMouseButton_Left;
+    ImGui::FocusWindow(photo.window);
+    holding = true;
+    pressed = true;
+  }
+  if (pressed) {
+    if (near != DragTarget::None) ui.ask(intent::SetDrag{near});
+  } else if (holding && state.drag != DragTarget::None && (g.IO.MouseDelta.x != 0 || g.IO.MouseDelta.y != 0)) {
+    ui.ask(intent::MoveHandle{state.drag, photo.area.in_source(pointer)});
+  }
+  // Any release of the photo area ends a drag, also one left over from a frame in which the photo was not drawn.
+  const bool released = !holding && g.ActiveIdPreviousFrame == photo.id;
+  if (released && state.drag != DragTarget::None) ui.ask(intent::SetDrag{DragTarget::None});
+
+  const bool dragging = holding && state.drag != DragTarget::None;
+  if ((near != DragTarget::None && (free || holding)) || (dragging && photo.area.contains(pointer))) {
+    ui.grab_cursor = true;
+  }
 }
 
-void draw_left_card(const AppState& state, Ui& ui, float column_bottom) {
+// Room above the photo for the top handle at its very top: its dot and its label stay below the
+// instruction.
+float room_above_photo(const Ui& ui) {
+  ImFont* font = ui.fonts.text_13_5;
+  const float label_half = font->FontSize / 2 + LABEL_PAD_Y;
+  return std::ceil(std::max(DOT_RADIUS + DOT_OUTLINE / 2, label_half)) + 2;
+}
+
+PhotoPointer draw_left_card(const AppState& state, Ui& ui, float column_bottom) {
   const OpenPhoto& photo = *state.photo;
   Card card;
   begin_card(card);
@@ -215,7 +335,8 @@ void draw_left_card(const AppState& state, Ui& ui, float column_bottom) {
   const float left = ImGui::GetCursorScreenPos().x;
   draw_heading_row(state, ui, inner);
   wrapped_text_in(tr(state.lang, TextKey::DragInstruction), ui.fonts.text, ui.look.secondary_text);
-  const float area_top = ImGui::GetItemRectMax().y + INSTRUCTION_GAP;
+  const float instruction_bottom = ImGui::GetItemRectMax().y;
+  const float area_top = instruction_bottom + std::max(INSTRUCTION_GAP, room_above_photo(ui));
 
   const float tw = static_cast<float>(photo.texture.width());
   const float th = static_cast<float>(photo.texture.height());
@@ -232,36 +353,93 @@ void draw_left_card(const AppState& state, Ui& ui, float column_bottom) {
 
   ImGui::SetCursorScreenPos(area.min);
   ImGui::InvisibleButton("##photo", size);
+  const ImGuiID id = ImGui::GetItemID();
   ImDrawList* draw = ImGui::GetWindowDrawList();
   draw->AddImage(reinterpret_cast<ImTextureID>(photo.texture.id()), area.min, area.max);
-  draw_crop_outline(draw, area, *state.spec, photo.marks);
+  // The outline and the handles may reach past the photo, but never over the instruction or out of the card.
+  const float card_left = left - CARD_PADDING;
+  const float card_right = left + inner + CARD_PADDING;
+  const ImVec2 clip_min(card_left + 1, instruction_bottom + 1);
+  const ImVec2 clip_max(card_right - 1, column_bottom - 1);
+  draw_crop_outline(draw, area, *state.spec, photo.marks, clip_min, clip_max);
   const ImVec2 top_dot = area.on_screen(photo.marks.top);
   const ImVec2 chin_dot = area.on_screen(photo.marks.chin);
   const Handle top = make_handle(ui, top_dot, top_dot, chin_dot, ui.look.brand_blue, tr(state.lang, TextKey::TopOfHead));
   const Handle chin = make_handle(ui, chin_dot, top_dot, chin_dot, ui.look.handle_green, tr(state.lang, TextKey::ChinLabel));
-  const bool before = labels_before(top, chin, left - CARD_PADDING, left + inner + CARD_PADDING);
-  draw_handle(draw, ui, top, before);
-  draw_handle(draw, ui, chin, before);
-  handle_pointer(state, ui, area, top_dot, chin_dot);
+  const bool before = labels_before(top, chin, card_left, card_right);
+  const HandleRoom room{ImVec2(card_left + LABEL_MARGIN, instruction_bottom + 1),
+                        ImVec2(card_right - LABEL_MARGIN, column_bottom - LABEL_MARGIN)};
+  draw->PushClipRect(clip_min, clip_max, true);
+  draw_handle(draw, ui, top, before, room);
+  draw_handle(draw, ui, chin, before, room);
+  draw->PopClipRect();
 
   // The card reaches down the whole column whatever the photo's shape, level with the cards beside it.
   ImGui::SetCursorScreenPos(ImVec2(left, area.max.y));
   ImGui::Dummy(ImVec2(inner, std::max(0.0f, column_bottom - CARD_PADDING - area.max.y)));
   end_card(card, ui.look);
-}
-
-// Draws one card of the right column and leaves the gap below it; a card that draws nothing leaves none.
-void stack_card(void (*draw_card)(const AppState&, Ui&), const AppState& state, Ui& ui) {
-  const ImVec2 before = ImGui::GetCursorScreenPos();
-  draw_card(state, ui);
-  const ImVec2 after = ImGui::GetCursorScreenPos();
-  if (after.x == before.x && after.y == before.y) return;
-  ImGui::SetCursorScreenPos(ImVec2(before.x, ImGui::GetItemRectMax().y + CARD_GAP));
+  return PhotoPointer{area, top_dot, chin_dot, id, ImGui::GetCurrentWindow()};
 }
 
 constexpr ImGuiWindowFlags COLUMN_FLAGS = ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBackground;
 
+// The leaves of the right column measured in the last frame, for this frame's share of its height.
+struct ColumnParts {
+  float finished_rest = 0;  // the finished-photo card without its photo
+  float check_rest = 0;     // the check card without its list
+  float output_reach = 0;   // from the output card's top to the bottom of the print buttons
+};
+
+constexpr ColumnParts FIRST_GUESS{110, 60, 190};
+
+ColumnParts measured_parts() {
+  ImGuiStorage* storage = ImGui::GetStateStorage();
+  return ColumnParts{storage->GetFloat(ImGui::GetID("##finished_rest"), FIRST_GUESS.finished_rest),
+                     storage->GetFloat(ImGui::GetID("##check_rest"), FIRST_GUESS.check_rest),
+                     storage->GetFloat(ImGui::GetID("##output_reach"), FIRST_GUESS.output_reach)};
+}
+
+// Stores the parts and tells whether they changed, which needs one more frame to settle.
+bool store_parts(const ColumnParts& parts) {
+  const ColumnParts before = measured_parts();
+  ImGuiStorage* storage = ImGui::GetStateStorage();
+  storage->SetFloat(ImGui::GetID("##finished_rest"), parts.finished_rest);
+  storage->SetFloat(ImGui::GetID("##check_rest"), parts.check_rest);
+  storage->SetFloat(ImGui::GetID("##output_reach"), parts.output_reach);
+  const auto moved = [](float a, float b) { return std::abs(a - b) > 0.5f; };
+  return moved(before.finished_rest, parts.finished_rest) || moved(before.check_rest, parts.check_rest) ||
+         moved(before.output_reach, parts.output_reach);
+}
+
+// The right column: the finished photo, the photo check, the output and the notes, 8 px apart.
+void draw_cards(const AppState& state, Ui& ui, float height) {
+  const ColumnFit fit = fit_column(height, measured_parts().finished_rest, measured_parts().check_rest,
+                                   measured_parts().output_reach);
+  ColumnParts parts;
+  const auto next_card = [] { ImGui::SetCursorScreenPos(ImVec2(ImGui::GetItemRectMin().x, ImGui::GetItemRectMax().y + CARD_GAP)); };
+  float top = ImGui::GetCursorScreenPos().y;
+  const float photo = draw_finished_card(state, ui, fit.finished_height);
+  parts.finished_rest = ImGui::GetItemRectSize().y - photo;
+  next_card();
+  const float list = draw_check_panel(state, ui, fit.check_list_height);
+  parts.check_rest = ImGui::GetItemRectSize().y - list;
+  next_card();
+  top = ImGui::GetCursorScreenPos().y;
+  parts.output_reach = draw_output_panel(state, ui) - top;
+  next_card();
+  draw_notes_card(state, ui);
+  if (store_parts(parts)) ui.settle = true;
+}
+
 }  // namespace
+
+ColumnFit fit_column(float height, float finished_rest, float check_rest, float output_reach) {
+  // The print buttons end a little above the column's bottom edge when the finished photo can be made
+  // small enough for it; the check list keeps room for a few lines whatever it says now.
+  const float room = height - finished_rest - CARD_GAP - check_rest - CHECK_LIST_ROOM - CARD_GAP - output_reach -
+                     BUTTONS_CLEARANCE;
+  return ColumnFit{std::clamp(room, FINISHED_MIN_HEIGHT, FINISHED_MAX_HEIGHT), CHECK_LIST_ROOM};
+}
 
 void draw_photo_editor(const AppState& state, Ui& ui) {
   if (!state.photo) return;
@@ -271,20 +449,25 @@ void draw_photo_editor(const AppState& state, Ui& ui) {
   const float height = std::max(available.y, 1.0f);
 
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+  PhotoPointer pointer;
   if (ImGui::BeginChild("##photo_column", ImVec2(left, height), false,
                         COLUMN_FLAGS | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse)) {
-    draw_left_card(state, ui, ImGui::GetCursorScreenPos().y + height);
+    pointer = draw_left_card(state, ui, ImGui::GetCursorScreenPos().y + height);
   }
   ImGui::EndChild();
   ImGui::SameLine(0, COLUMN_GAP);
-  if (ImGui::BeginChild("##cards", ImVec2(right, height), false, COLUMN_FLAGS)) {
-    stack_card(draw_finished_card, state, ui);
-    stack_card(draw_check_panel, state, ui);
-    stack_card(draw_output_panel, state, ui);
-    stack_card(draw_notes_card, state, ui);
+  // A newly opened photo shows the column from its top, its finished photo first.
+  ImGuiStorage* storage = ImGui::GetStateStorage();
+  const ImGuiID shown_photo = ImGui::GetID("##cards_photo");
+  const int serial = static_cast<int>(state.photo->serial);
+  if (storage->GetInt(shown_photo, -1) != serial) {
+    ImGui::SetNextWindowScroll(ImVec2(-1, 0));
+    storage->SetInt(shown_photo, serial);
   }
+  if (ImGui::BeginChild("##cards", ImVec2(right, height), false, COLUMN_FLAGS)) draw_cards(state, ui, height);
   ImGui::EndChild();
   ImGui::PopStyleVar();
+  if (pointer.window != nullptr) handle_pointer(state, ui, pointer);
 }
 
 }  // namespace tavimoro

@@ -20,9 +20,13 @@ void draw_header(const AppState& state, Ui& ui);
 
 // The photo with its handles on the left, the column of cards on the right.
 void draw_photo_editor(const AppState& state, Ui& ui);
-void draw_finished_card(const AppState& state, Ui& ui);
-void draw_check_panel(const AppState& state, Ui& ui);
-void draw_output_panel(const AppState& state, Ui& ui);
+// The finished photo at most `photo_height` tall; returns the height it was shown at (0 for none).
+float draw_finished_card(const AppState& state, Ui& ui, float photo_height);
+// The list of findings takes at least `list_height`, so that a list a few lines longer or shorter
+// does not move the cards below; returns the list's height.
+float draw_check_panel(const AppState& state, Ui& ui, float list_height = 0);
+// Returns the bottom of the print sheet's save buttons, in screen pixels.
+float draw_output_panel(const AppState& state, Ui& ui);
 void draw_notes_card(const AppState& state, Ui& ui);
 
 // The Tips, About and Licences windows that are open.

@@ -61,6 +61,7 @@ struct Ui {
   double time = 0;
   std::vector<Intent> intents;
   bool grab_cursor = false;  // the open hand, over a handle or while holding one
+  bool settle = false;       // the layout measured itself anew: one more frame shows it settled
 
   void ask(Intent intent) { intents.push_back(std::move(intent)); }
 };
