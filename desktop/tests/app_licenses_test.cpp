@@ -155,6 +155,7 @@ constexpr Library LIBRARIES[] = {
     {"libcairo", "GTK 3 (with GDK)", ""},
     {"libcairo-gobject", "GTK 3 (with GDK)", ""},
     {"libGLX", "libglvnd (OpenGL dispatch)", "libglx0"},
+    {"libheif", "libheif", "libheif1"},
 };
 
 // The sanitizers' run-time libraries: in test builds only, never in a program that is handed out.
@@ -163,7 +164,8 @@ constexpr std::string_view TEST_BUILD_ONLY[] = {"libasan", "libubsan", "liblsan"
 // Compiled into the program, or reached only through the libraries above (zlib); the table must name
 // them too.
 constexpr std::string_view ALSO_IN_THE_PROGRAM[] = {"Dear ImGui", "JSON for Modern C++", "Frontal face detection model",
-                                            "Fredoka font (SemiBold)", "Inter font (Regular)", "zlib"};
+                                            "Fredoka font (SemiBold)", "Inter font (Regular)", "zlib",
+                                            "libde265", "dav1d", "libaom", "x265"};
 
 TEST(Licenses, EverySharedLibraryOfTheProgramHasARowWithTheInstalledVersion) {
 #ifndef TAVIMORO_PROGRAM
