@@ -1,28 +1,48 @@
 #!/usr/bin/env bash
 # Set up, build and run Tavimoro on Debian 12.
-#   ./dev.sh app [PHOTO]     install what is missing, build, start the app
-#   ./dev.sh test            install what is missing, build, run every test
+#   ./dev.sh app [PHOTO]     install what is missing, build (build/), start the app
+#   ./dev.sh test            install what is missing, build (build/), run every test
 #   ./dev.sh test --sanitize the same in an AddressSanitizer + UBSan build (build-sanitize/)
 #   ./dev.sh bench           build optimised (build-release/) and run the benchmarks
 #   ./dev.sh package         build optimised (build-release/) and make the Debian package there
-# TAVIMORO_ASSETS may name a folder holding the face model and the font; otherwise they are fetched
-# from upstream once and checked. TAVIMORO_FIXTURES may name the shared test fixtures folder.
+#   ./dev.sh fuzz [TARGET] [SECONDS]   run one fuzzer, or each, for SECONDS (default 60)
+# Each command installs the Debian packages it needs, no others (with sudo when not root). The programs
+# land in the build folder's bin/. JOBS=N limits how many compilers and tests run at once (default:
+# the cores this process may use).
+# TAVIMORO_ASSETS may name a folder holding the face model and the fonts; otherwise they are fetched
+# once into .assets/ and checked. TAVIMORO_FIXTURES may name the shared test fixtures folder.
+# The maker's settings TAVIMORO_FEEDBACK_ADDRESS and TAVIMORO_ABOUT_NOTICE, taken from the environment
+# or else from build/'s CMake cache, go into every build folder this configures, the package's too.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 command=${1:-}
 shift || true
 
-PACKAGES=(
+# What every build needs; each command adds its own list below.
+BUILD_PACKAGES=(
   cmake ninja-build g++ pkg-config
   libimgui-dev libstb-dev libsdl2-dev libgl-dev libgtk-3-dev
   libjpeg62-turbo-dev libspng-dev libpng-dev zlib1g-dev libgif-dev libwebp-dev libtiff-dev libheif-dev
   libexiv2-dev libfreetype-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
-  clang-19 libclang-rt-19-dev
+)
+APP_PACKAGES=(libgl1-mesa-dri libglx-mesa0 xdg-utils)
+# The real-window tests, fixtures, PDF and package checks, the clean-root package test and the Windows
+# sources' compile check.
+TEST_PACKAGES=(
   xvfb xauth libgl1-mesa-dri libglx-mesa0 xfonts-base x11-utils xdotool python3
   poppler-utils qpdf libjpeg-turbo-progs imagemagick bc libheif-examples libimage-exiftool-perl
-  desktop-file-utils appstream dpkg-dev lintian man-db libglib2.0-bin g++-mingw-w64-x86-64-posix debootstrap
+  desktop-file-utils appstream dpkg-dev file lintian man-db libglib2.0-bin debootstrap bash-completion
+  g++-mingw-w64-x86-64-posix
 )
+BENCH_PACKAGES=()
+PACKAGE_PACKAGES=(dpkg-dev file)
+FUZZ_PACKAGES=(clang-19 libclang-rt-19-dev)
+
+MAKER_SETTINGS=(TAVIMORO_FEEDBACK_ADDRESS TAVIMORO_ABOUT_NOTICE)
+
+jobs=${JOBS:-$(nproc)}
+[[ $jobs =~ ^[1-9][0-9]*$ ]] || { echo "JOBS must be a whole number of at least 1, not '$jobs'" >&2; exit 2; }
 
 install_packages() {
   local wanted=("$@") missing=()
@@ -37,31 +57,53 @@ install_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-setup() {
-  install_packages "${PACKAGES[@]}"
-  if [ -z "${TAVIMORO_ASSETS:-}" ]; then
-    install_packages curl ca-certificates
-    # An npm that came from elsewhere (nodesource, nvm) conflicts with Debian's; any npm does.
-    command -v npm >/dev/null || install_packages npm
-    tools/fetch-assets.sh
-  fi
+# The face model comes from its upstream repository, the fonts through npm. The model is fetched first:
+# it is what fails where that repository cannot be reached, and then npm is not installed for nothing.
+fetch_assets() {
+  [ -n "${TAVIMORO_ASSETS:-}" ] && return 0
+  install_packages curl ca-certificates
+  tools/fetch-assets.sh model
+  # An npm that came from elsewhere (nodesource, nvm) conflicts with Debian's; any npm does.
+  command -v npm >/dev/null || install_packages npm
+  tools/fetch-assets.sh fonts
+}
+
+setup() {  # extra packages...
+  install_packages "${BUILD_PACKAGES[@]}" "$@"
+  fetch_assets
+}
+
+# -D arguments for the maker's settings: from the environment, or else from build/'s cache.
+maker_settings() {  # build-dir
+  local name line
+  for name in "${MAKER_SETTINGS[@]}"; do
+    if [ -n "${!name+set}" ]; then
+      printf '%s\0' "-D$name=${!name}"
+    elif [ "$1" != build ] && line=$(grep -m1 "^$name:" build/CMakeCache.txt 2>/dev/null); then
+      printf '%s\0' "-D$name=${line#*=}"
+    fi
+  done
 }
 
 configure_and_build() {  # build-dir cmake-args...
-  local dir=$1
+  local dir=$1 settings=()
   shift
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$dir" -j "$(nproc)"
+  mapfile -d '' settings < <(maker_settings "$dir")
+  # A folder made by hand keeps the generator it was made with.
+  local generator=(-G Ninja)
+  [ -f "$dir/CMakeCache.txt" ] && generator=()
+  cmake -S . -B "$dir" "${generator[@]}" "${settings[@]}" "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
 }
 
 case "$command" in
   app)
-    setup
+    setup "${APP_PACKAGES[@]}"
     configure_and_build build
     exec build/bin/tavimoro "$@"
     ;;
   test)
-    setup
+    setup "${TEST_PACKAGES[@]}"
     dir=build
     args=()
     if [ "${1:-}" = "--sanitize" ]; then
@@ -69,21 +111,34 @@ case "$command" in
       args=(-DTAVIMORO_SANITIZE=ON)
     fi
     configure_and_build "$dir" "${args[@]}"
-    ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$(nproc)"
+    ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$jobs"
     ;;
   bench)
-    setup
+    setup "${BENCH_PACKAGES[@]}"
     configure_and_build build-release -DCMAKE_BUILD_TYPE=Release
     for b in build-release/bin/bench_*; do "$b" "$@"; done
     ;;
   package)
-    setup
+    setup "${PACKAGE_PACKAGES[@]}"
     configure_and_build build-release -DCMAKE_BUILD_TYPE=Release
     (cd build-release && cpack -G DEB)
     ls build-release/*.deb
     ;;
+  fuzz)
+    setup "${FUZZ_PACKAGES[@]}"
+    seconds=${2:-60}
+    targets=("${1:-}")
+    if [ -z "${1:-}" ] || [ "$1" = all ]; then
+      targets=()
+      for source in fuzz/fuzz_*.cpp; do
+        name=$(basename "$source" .cpp)
+        targets+=("${name#fuzz_}")
+      done
+    fi
+    for target in "${targets[@]}"; do fuzz/run.sh "$target" "$seconds"; done
+    ;;
   *)
-    sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
     ;;
 esac

@@ -117,6 +117,8 @@ if [[ ${1:-} == --prepare || ${1:-} == --check ]]; then
   files >"$artifacts/files-after.txt"
   diff "$artifacts/files-before.txt" "$artifacts/files-after.txt" || fail "files differ from before the install"
   echo "removed without a trace"
+  # The shared download cache keeps only what the mirror still serves.
+  apt_in autoclean >/dev/null 2>&1 || true
   exit 0
 fi
 
