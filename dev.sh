@@ -18,7 +18,7 @@ PACKAGES=(
   libimgui-dev libstb-dev libsdl2-dev libgl-dev libgtk-3-dev
   libjpeg62-turbo-dev libspng-dev libpng-dev zlib1g-dev libgif-dev libwebp-dev libtiff-dev libheif-dev
   libexiv2-dev libfreetype-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
-  clang-19 libclang-rt-19-dev
+  clang-19 libclang-rt-19-dev make
   xvfb xauth libgl1-mesa-dri libglx-mesa0 xfonts-base x11-utils xdotool python3
   poppler-utils qpdf libjpeg-turbo-progs imagemagick bc libheif-examples libimage-exiftool-perl
   desktop-file-utils appstream dpkg-dev lintian man-db libglib2.0-bin g++-mingw-w64-x86-64-posix debootstrap
