@@ -112,6 +112,19 @@ TEST_F(Crash, AFailingStartedThreadReportsAndEndsAlone) {
   EXPECT_EQ(log_lines(log_path()).size(), 1u);
 }
 
+// Only the failing process's own start counts: a mark that some other program left in the environment
+// is cleared and the program starts as usual.
+TEST_F(Crash, AMarkNotLeftByTheParentStartsNoReport) {
+  for (const char* mark : {"1", "", "not a number", "4294967297"}) {
+    SCOPED_TRACE(mark);
+    ::setenv("TAVIMORO_CRASH_REPORT", mark, 1);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(show_crash_report_if_asked());
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(std::getenv("TAVIMORO_CRASH_REPORT"), nullptr);
+  }
+}
+
 TEST_F(Crash, AnUncaughtExceptionReportsOnceAndEndsTheProcess) {
   EXPECT_EXIT(
       {

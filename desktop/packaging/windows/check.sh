@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Debian's MinGW-w64 cross compiler checks every source that has a Windows side: the Windows platform
-# file and each file with a _WIN32 branch, against the Windows headers and Debian's SDL, Dear ImGui and
-# JSON headers (an SDL configuration of Windows in front). Then the platform layer, the data folder and
-# the durable write are linked against Windows' import libraries, SDL stood in for (link_check.cpp),
-# so that every system function they call exists. Nothing is run.
+# files (platform_windows.cpp, files_windows.cpp) and each file with a _WIN32 branch, against the
+# Windows headers and Debian's SDL, Dear ImGui and JSON headers (an SDL configuration of Windows in
+# front). Then the platform layer, the data folder and the durable write are linked against Windows'
+# import libraries, SDL stood in for (link_check.cpp), so that every system function they call exists.
+# Nothing is run.
 # Usage: check.sh SOURCE_DIR GENERATED_DIR    (77 = skipped)
 set -euo pipefail
 source_dir=$1

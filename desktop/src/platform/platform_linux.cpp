@@ -79,8 +79,10 @@ void end_thread() {
 
 namespace {
 
+// The mark carries the failing process's id, which the new process finds as its parent's: a mark left
+// in an environment by anything else starts nothing but the program.
 constexpr char CRASH_REPORT_MARK[] = "TAVIMORO_CRASH_REPORT";
-char CRASH_REPORT_ENTRY[] = "TAVIMORO_CRASH_REPORT=1";
+char crash_report_entry[sizeof(CRASH_REPORT_MARK) + 24];
 char PROGRAM_NAME[] = "tavimoro";
 
 // The environment handed to the crash report's process, filled inside the signal handler, which can
@@ -90,8 +92,21 @@ std::array<char*, 1024> crash_environment;
 }  // namespace
 
 void run_crash_report_process() noexcept {
+  std::size_t length = 0;
+  for (const char c : CRASH_REPORT_MARK) {
+    if (c != '\0') crash_report_entry[length++] = c;
+  }
+  crash_report_entry[length++] = '=';
+  char digits[24];
+  std::size_t digit_count = 0;
+  for (auto id = static_cast<unsigned long>(::getpid()); id > 0 || digit_count == 0; id /= 10) {
+    digits[digit_count++] = static_cast<char>('0' + id % 10);
+  }
+  while (digit_count > 0) crash_report_entry[length++] = digits[--digit_count];
+  crash_report_entry[length] = '\0';
+
   std::size_t count = 0;
-  crash_environment[count++] = CRASH_REPORT_ENTRY;
+  crash_environment[count++] = crash_report_entry;
   for (char** entry = environ; entry != nullptr && *entry != nullptr && count + 1 < crash_environment.size(); ++entry) {
     crash_environment[count++] = *entry;
   }
@@ -112,9 +127,11 @@ void run_crash_report_process() noexcept {
 }
 
 bool started_as_crash_report() {
-  if (std::getenv(CRASH_REPORT_MARK) == nullptr) return false;
+  const char* mark = std::getenv(CRASH_REPORT_MARK);
+  if (mark == nullptr) return false;
+  const bool asked = std::string_view(mark) == std::to_string(::getppid());
   ::unsetenv(CRASH_REPORT_MARK);
-  return true;
+  return asked;
 }
 
 namespace {

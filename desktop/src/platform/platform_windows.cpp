@@ -387,7 +387,10 @@ void end_thread() { SDL_TLSCleanup(); }
 
 namespace {
 
+// The mark carries the failing process's id, so that a mark left in an environment by anything else
+// starts nothing but the program.
 constexpr wchar_t CRASH_REPORT_MARK[] = L"TAVIMORO_CRASH_REPORT";
+wchar_t crash_report_id[24];
 
 // Filled on the failing thread, which should allocate nothing.
 wchar_t crash_program[MAX_PATH * 4];
@@ -403,7 +406,15 @@ void run_crash_report_process() noexcept {
   for (DWORD i = 0; i < length; ++i) crash_command_line[i + 1] = crash_program[i];
   crash_command_line[length + 1] = L'"';
   crash_command_line[length + 2] = L'\0';
-  ::SetEnvironmentVariableW(CRASH_REPORT_MARK, L"1");
+  wchar_t digits[24];
+  std::size_t digit_count = 0;
+  for (DWORD id = ::GetCurrentProcessId(); id > 0 || digit_count == 0; id /= 10) {
+    digits[digit_count++] = static_cast<wchar_t>(L'0' + id % 10);
+  }
+  std::size_t id_length = 0;
+  while (digit_count > 0) crash_report_id[id_length++] = digits[--digit_count];
+  crash_report_id[id_length] = L'\0';
+  ::SetEnvironmentVariableW(CRASH_REPORT_MARK, crash_report_id);
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION process{};
@@ -417,9 +428,23 @@ void run_crash_report_process() noexcept {
 }
 
 bool started_as_crash_report() {
-  if (::GetEnvironmentVariableW(CRASH_REPORT_MARK, nullptr, 0) == 0) return false;
+  wchar_t mark[24];
+  const DWORD length = ::GetEnvironmentVariableW(CRASH_REPORT_MARK, mark, static_cast<DWORD>(std::size(mark)));
+  if (length == 0) return false;
   ::SetEnvironmentVariableW(CRASH_REPORT_MARK, nullptr);
-  return true;
+  if (length >= std::size(mark)) return false;
+  // Windows keeps no parent id at hand; the failing process is the one that waits on us, and still runs.
+  const std::wstring_view id(mark, length);
+  DWORD parent = 0;
+  for (const wchar_t c : id) {
+    if (c < L'0' || c > L'9') return false;
+    parent = parent * 10 + static_cast<DWORD>(c - L'0');
+  }
+  HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, parent);
+  if (process == nullptr) return false;
+  const bool running = ::WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+  ::CloseHandle(process);
+  return running;
 }
 
 std::unique_ptr<Platform> make_platform(void (*wake)()) { return std::make_unique<WindowsPlatform>(wake); }
