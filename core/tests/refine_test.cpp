@@ -310,7 +310,8 @@ TEST(RefineMarks, BoxesAtAndBeyondThePhotosEdgesKeepTheHandlesInside) {
 
 // Portraits with hand-measured crowns and chins: the six shared ones the refinement was first
 // developed on, and ten passport-style ones whose marks are ours (refine_portraits.csv beside this
-// file), kept apart so that how well the method carries over stays visible.
+// file, found through TAVIMORO_REFINE_LABELS), kept apart so that how well the method carries over
+// stays visible.
 struct LabelledHead {
   std::string file;
   float crown = 0;
@@ -344,10 +345,9 @@ struct PortraitSet {
 };
 
 std::vector<PortraitSet> portrait_sets(const std::filesystem::path& fixtures) {
-  const std::filesystem::path here = std::filesystem::path(__FILE__).parent_path();
   return {
       {"six shared portraits", "heads", fixtures / "heads" / "heads.csv", 0.03f, 0.08f, 0.03f, 0.06f},
-      {"ten passport-style portraits", "portraits", here / "refine_portraits.csv", 0.03f, 0.08f, 0.02f, 0.06f},
+      {"ten passport-style portraits", "portraits", TAVIMORO_REFINE_LABELS, 0.03f, 0.08f, 0.02f, 0.06f},
   };
 }
 
@@ -367,10 +367,7 @@ TEST(RefineMarks, LabelledPortraitsLandNearTheirHandMeasuredHeads) {
   for (const PortraitSet& set : portrait_sets(fixtures)) {
     SCOPED_TRACE(set.name);
     const std::vector<LabelledHead> heads = read_heads(set.table);
-    if (heads.empty()) {
-      std::printf("%s: no table at %s, skipped\n", set.name, set.table.string().c_str());
-      continue;
-    }
+    ASSERT_FALSE(heads.empty()) << "no marks in " << set.table;
     std::vector<float> rule_top, rule_chin, top_errors, chin_errors;
     std::printf("%s\n%-24s %8s %8s %8s %8s  %s\n", set.name, "photo", "top box", "refined", "chin box", "refined",
                 "rules");
@@ -467,6 +464,7 @@ TEST(RefineMarks, LabelledPortraitsHoldWhenMirroredHalvedDimmedOrCutCloseAboveTh
               "worst |chin|");
   for (const PortraitSet& set : portrait_sets(fixtures)) {
     const std::vector<LabelledHead> heads = read_heads(set.table);
+    ASSERT_FALSE(heads.empty()) << "no marks in " << set.table;
     std::vector<RgbImage> photos;
     for (const LabelledHead& head : heads) {
       std::optional<RgbImage> photo = load_fixture(fixtures / set.folder / head.file);
