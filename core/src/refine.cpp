@@ -26,7 +26,8 @@ constexpr int MIN_BACKGROUND_ROWS = 2;
 // The band's rows split into background, hair (often two tones) and forehead.
 constexpr int SEGMENTS = 4;
 constexpr int MIN_SEGMENT_ROWS = 2;
-// Below this spread a segment's colour counts as plain: sensor noise and JPEG blocks.
+// Below this spread a segment's colour counts as plain: sensor noise, and JPEG blocks that flatten a
+// smooth wall into steps of a few levels.
 constexpr double VARIANCE_FLOOR = 36.0;
 constexpr double MIN_EDGE_CONTRAST = 1.0;      // Bhattacharyya distance across the hair's edge
 // Between what lies above the hair and where else the background shows: loose enough for a wall
@@ -36,7 +37,7 @@ constexpr double MAX_BACKGROUND_DISTANCE = 1.5;
 constexpr double MAX_SHADE_DISTANCE = 0.5;
 constexpr double PLAIN_VARIANCE = 4 * VARIANCE_FLOOR;  // of brightness within a patch
 // Where else the background shows: the photo's upper corners, as wide and tall as the background
-// check reads them, and patches beside the head at the height of the temples.
+// check reads them, and patches beside the top of the head.
 constexpr float CORNER_WIDTH = 0.16f;
 constexpr float CORNER_HEIGHT = 0.22f;
 constexpr int MAX_CORNER_CELLS = 32;
@@ -64,6 +65,7 @@ constexpr float SKIN_DARKEST = 0.55f, SKIN_BRIGHTEST = 1.25f;
 constexpr float EYES_SIDE = 0.15f;  // box widths in from either side
 constexpr float EYES_TOP = 0.15f, EYES_BOTTOM = 0.55f;  // box heights
 constexpr float EYES_SHARE = 0.7f;
+// The face's own colour, from the cheeks and the nose.
 constexpr float FACE_LEFT = 0.3f, FACE_RIGHT = 0.7f, FACE_TOP = 0.45f, FACE_BOTTOM = 0.75f;
 
 using Colour = std::array<float, 3>;
