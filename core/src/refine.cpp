@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -25,7 +26,8 @@ constexpr int MIN_BACKGROUND_ROWS = 2;
 // The band's rows split into background, hair (often two tones) and forehead.
 constexpr int SEGMENTS = 4;
 constexpr int MIN_SEGMENT_ROWS = 2;
-// Below this spread a segment's colour counts as plain: sensor noise and JPEG blocks.
+// Below this spread a segment's colour counts as plain: sensor noise, and JPEG blocks that flatten a
+// smooth wall into steps of a few levels.
 constexpr double VARIANCE_FLOOR = 36.0;
 constexpr double MIN_EDGE_CONTRAST = 1.0;      // Bhattacharyya distance across the hair's edge
 // Between what lies above the hair and where else the background shows: loose enough for a wall
@@ -33,8 +35,9 @@ constexpr double MIN_EDGE_CONTRAST = 1.0;      // Bhattacharyya distance across 
 // only when it is as close as that to some patch of it.
 constexpr double MAX_BACKGROUND_DISTANCE = 1.5;
 constexpr double MAX_SHADE_DISTANCE = 0.5;
+constexpr double PLAIN_VARIANCE = 4 * VARIANCE_FLOOR;  // of brightness within a patch
 // Where else the background shows: the photo's upper corners, as wide and tall as the background
-// check reads them, and patches beside the head at the height of the temples.
+// check reads them, and patches beside the top of the head.
 constexpr float CORNER_WIDTH = 0.16f;
 constexpr float CORNER_HEIGHT = 0.22f;
 constexpr int MAX_CORNER_CELLS = 32;
@@ -62,6 +65,7 @@ constexpr float SKIN_DARKEST = 0.55f, SKIN_BRIGHTEST = 1.25f;
 constexpr float EYES_SIDE = 0.15f;  // box widths in from either side
 constexpr float EYES_TOP = 0.15f, EYES_BOTTOM = 0.55f;  // box heights
 constexpr float EYES_SHARE = 0.7f;
+// The face's own colour, from the cheeks and the nose.
 constexpr float FACE_LEFT = 0.3f, FACE_RIGHT = 0.7f, FACE_TOP = 0.45f, FACE_BOTTOM = 0.75f;
 
 using Colour = std::array<float, 3>;
@@ -296,6 +300,10 @@ bool seen_among(const Spread& s, const std::vector<Spread>& patches, double dist
   return std::any_of(patches.begin(), patches.end(), [&](const Spread& p) { return bhattacharyya(s, p) <= distance; });
 }
 
+// A patch of plain wall, not one that takes in hair or a pattern: only such a patch can tell that a
+// darker band under the wall is the same wall in shade.
+bool plain(const Spread& patch) { return patch.variance[0] <= PLAIN_VARIANCE; }
+
 // Where, along the line from colour a to colour b, a cell's colour lies: 0 at a, 1 at b.
 float share_towards(const Colour& cell, const std::array<double, 3>& a, const std::array<double, 3>& b) {
   const Colour c = opponent(cell);
@@ -309,6 +317,8 @@ float share_towards(const Colour& cell, const std::array<double, 3>& a, const st
 
 std::optional<float> find_crown(const RgbImage& image, const FaceBox& face, float step, float centre_x) {
   const std::vector<Spread> background = background_patches(image, face, step, centre_x);
+  std::vector<Spread> plain_background;
+  std::copy_if(background.begin(), background.end(), std::back_inserter(plain_background), plain);
   const float top = face.y - CROWN_SEARCH_ABOVE * face.h;
   const Cells cells = reduce(image, centre_x - CROWN_BAND * face.w, top, centre_x + CROWN_BAND * face.w,
                              face.y + CROWN_SEARCH_BELOW * face.h, step);
@@ -331,12 +341,15 @@ std::optional<float> find_crown(const RgbImage& image, const FaceBox& face, floa
   for (int s = 0; s + 1 < SEGMENTS; ++s) {
     if (!seen_among(cores[s], background, MAX_BACKGROUND_DISTANCE)) return std::nullopt;
     if (bhattacharyya(whole->segments[s], whole->segments[s + 1]) >= MIN_EDGE_CONTRAST &&
-        !seen_among(cores[s + 1], background, MAX_SHADE_DISTANCE)) {
+        !seen_among(cores[s + 1], plain_background, MAX_SHADE_DISTANCE)) {
       edge = s;
       break;
     }
   }
   if (edge < 0) return std::nullopt;
+  // What lies under the edge must be plainly unlike all the background: in a busy scene, a curtain
+  // or a bookshelf, hair and background look alike and any edge may be either.
+  if (seen_among(cores[edge + 1], background, MIN_EDGE_CONTRAST)) return std::nullopt;
   const int row = whole->breaks[edge];
   if (row < MIN_BACKGROUND_ROWS) return std::nullopt;
 

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "tavimoro/photo_load.h"
+#include "tavimoro/resize.h"
 #include "tavimoro/specs.h"
 
 namespace tavimoro {
@@ -307,7 +310,8 @@ TEST(RefineMarks, BoxesAtAndBeyondThePhotosEdgesKeepTheHandlesInside) {
 
 // Portraits with hand-measured crowns and chins: the six shared ones the refinement was first
 // developed on, and ten passport-style ones whose marks are ours (refine_portraits.csv beside this
-// file), kept apart so that how well the method carries over stays visible.
+// file, found through TAVIMORO_REFINE_LABELS), kept apart so that how well the method carries over
+// stays visible.
 struct LabelledHead {
   std::string file;
   float crown = 0;
@@ -340,36 +344,41 @@ struct PortraitSet {
   float median_top, worst_top, median_chin, worst_chin;
 };
 
+std::vector<PortraitSet> portrait_sets(const std::filesystem::path& fixtures) {
+  return {
+      {"six shared portraits", "heads", fixtures / "heads" / "heads.csv", 0.03f, 0.08f, 0.03f, 0.06f},
+      {"ten passport-style portraits", "portraits", TAVIMORO_REFINE_LABELS, 0.03f, 0.08f, 0.02f, 0.06f},
+  };
+}
+
+std::optional<RgbImage> load_fixture(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto photo = load_photo(bytes);
+  if (!photo) return std::nullopt;
+  return std::move(photo->image);
+}
+
 TEST(RefineMarks, LabelledPortraitsLandNearTheirHandMeasuredHeads) {
   const char* root = std::getenv("TAVIMORO_FIXTURES");
   if (root == nullptr || *root == '\0') GTEST_SKIP() << "TAVIMORO_FIXTURES is not set";
   const std::filesystem::path fixtures(root);
-  const std::filesystem::path here = std::filesystem::path(__FILE__).parent_path();
-  const PortraitSet sets[] = {
-      {"six shared portraits", "heads", fixtures / "heads" / "heads.csv", 0.03f, 0.08f, 0.03f, 0.06f},
-      {"ten passport-style portraits", "portraits", here / "refine_portraits.csv", 0.03f, 0.08f, 0.02f, 0.06f},
-  };
-  for (const PortraitSet& set : sets) {
+  for (const PortraitSet& set : portrait_sets(fixtures)) {
     SCOPED_TRACE(set.name);
     const std::vector<LabelledHead> heads = read_heads(set.table);
-    if (heads.empty()) {
-      std::printf("%s: no table at %s, skipped\n", set.name, set.table.string().c_str());
-      continue;
-    }
+    ASSERT_FALSE(heads.empty()) << "no marks in " << set.table;
     std::vector<float> rule_top, rule_chin, top_errors, chin_errors;
     std::printf("%s\n%-24s %8s %8s %8s %8s  %s\n", set.name, "photo", "top box", "refined", "chin box", "refined",
                 "rules");
     for (const LabelledHead& head : heads) {
       SCOPED_TRACE(head.file);
-      std::ifstream in(fixtures / set.folder / head.file, std::ios::binary);
-      ASSERT_TRUE(in) << "missing among the fixtures";
-      const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      const auto photo = load_photo(bytes);
-      ASSERT_TRUE(photo.has_value());
-      const std::vector<FaceBox> faces = find_faces(photo->image);
+      const std::optional<RgbImage> photo = load_fixture(fixtures / set.folder / head.file);
+      ASSERT_TRUE(photo.has_value()) << "missing or unreadable among the fixtures";
+      const std::vector<FaceBox> faces = find_faces(*photo);
       ASSERT_FALSE(faces.empty());
-      const HeadMarks rule = marks_for_faces(faces, photo->image.width, photo->image.height).marks;
-      const RefinedMarks refined = refined_marks_for_faces(photo->image, faces);
+      const HeadMarks rule = marks_for_faces(faces, photo->width, photo->height).marks;
+      const RefinedMarks refined = refined_marks_for_faces(*photo, faces);
       const float height = head.chin - head.crown;
       // Positive: the top handle above the hair, the chin handle below the chin.
       const float rule_top_error = (head.crown - rule.top.y) / height;
@@ -405,6 +414,90 @@ TEST(RefineMarks, LabelledPortraitsLandNearTheirHandMeasuredHeads) {
     EXPECT_LE(worst(top_errors), set.worst_top);
     EXPECT_LE(median(chin_errors), set.median_chin);
     EXPECT_LE(worst(chin_errors), set.worst_chin);
+  }
+}
+
+// The same portraits as another camera or another sitting might give them: mirrored, at half the
+// size, a quarter darker, and cut off close above the head. The detector's box moves with each, so
+// this shows whether the refinement depends on where exactly the box falls.
+TEST(RefineMarks, LabelledPortraitsHoldWhenMirroredHalvedDimmedOrCutCloseAboveTheHead) {
+  const char* root = std::getenv("TAVIMORO_FIXTURES");
+  if (root == nullptr || *root == '\0') GTEST_SKIP() << "TAVIMORO_FIXTURES is not set";
+  const std::filesystem::path fixtures(root);
+  struct Variant {
+    const char* name;
+    std::function<RgbImage(const RgbImage&, LabelledHead&)> make;
+  };
+  const Variant variants[] = {
+      {"mirrored",
+       [](const RgbImage& image, LabelledHead&) {
+         RgbImage out(image.width, image.height);
+         for (std::uint32_t y = 0; y < image.height; ++y)
+           for (std::uint32_t x = 0; x < image.width; ++x)
+             std::copy_n(image.row(y) + std::size_t{x} * 3, 3, out.row(y) + std::size_t{image.width - 1 - x} * 3);
+         return out;
+       }},
+      {"halved",
+       [](const RgbImage& image, LabelledHead& head) {
+         const std::uint32_t height = image.height / 2;
+         head.crown *= static_cast<float>(height) / static_cast<float>(image.height);
+         head.chin *= static_cast<float>(height) / static_cast<float>(image.height);
+         return resize_triangle(image, image.width / 2, height);
+       }},
+      {"dimmed",
+       [](const RgbImage& image, LabelledHead&) {
+         RgbImage out = image;
+         for (std::uint8_t& v : out.pixels) v = static_cast<std::uint8_t>(v * 3 / 4);
+         return out;
+       }},
+      {"cut close above the head",
+       [](const RgbImage& image, LabelledHead& head) {
+         const auto top = static_cast<std::uint32_t>(std::max(head.crown - 0.08f * (head.chin - head.crown), 0.0f));
+         RgbImage out(image.width, image.height - top);
+         std::copy(image.pixels.begin() + std::size_t{top} * image.width * 3, image.pixels.end(), out.pixels.begin());
+         head.crown -= static_cast<float>(top);
+         head.chin -= static_cast<float>(top);
+         return out;
+       }},
+  };
+  std::printf("%-30s %-26s %13s %13s %13s %13s\n", "", "", "median |top|", "worst |top|", "median |chin|",
+              "worst |chin|");
+  for (const PortraitSet& set : portrait_sets(fixtures)) {
+    const std::vector<LabelledHead> heads = read_heads(set.table);
+    ASSERT_FALSE(heads.empty()) << "no marks in " << set.table;
+    std::vector<RgbImage> photos;
+    for (const LabelledHead& head : heads) {
+      std::optional<RgbImage> photo = load_fixture(fixtures / set.folder / head.file);
+      ASSERT_TRUE(photo.has_value()) << head.file;
+      photos.push_back(std::move(*photo));
+    }
+    for (const Variant& variant : variants) {
+      SCOPED_TRACE(std::string(set.name) + ", " + variant.name);
+      std::vector<float> top_errors, chin_errors;
+      for (std::size_t i = 0; i < heads.size(); ++i) {
+        SCOPED_TRACE(heads[i].file);
+        LabelledHead head = heads[i];
+        const RgbImage image = variant.make(photos[i], head);
+        const std::vector<FaceBox> faces = find_faces(image);
+        if (faces.empty()) continue;  // a small photo halved can fall under the detector's reach
+        const HeadMarks rule = marks_for_faces(faces, image.width, image.height).marks;
+        const RefinedMarks refined = refined_marks_for_faces(image, faces);
+        const float height = head.chin - head.crown;
+        const float top_error = std::abs(head.crown - refined.marks.top.y) / height;
+        const float chin_error = std::abs(refined.marks.chin.y - head.chin) / height;
+        EXPECT_LE(top_error, std::abs(head.crown - rule.top.y) / height + 0.02f) << "top";
+        EXPECT_LE(chin_error, std::abs(rule.chin.y - head.chin) / height + 0.02f) << "chin";
+        top_errors.push_back(top_error);
+        chin_errors.push_back(chin_error);
+      }
+      ASSERT_GE(top_errors.size(), heads.size() - 1);
+      const auto worst = [](const std::vector<float>& v) { return *std::max_element(v.begin(), v.end()); };
+      std::printf("%-30s %-26s %12.1f%% %12.1f%% %12.1f%% %12.1f%%\n", set.name, variant.name,
+                  100 * median(top_errors), 100 * worst(top_errors), 100 * median(chin_errors),
+                  100 * worst(chin_errors));
+      EXPECT_LE(median(top_errors), 0.03f);
+      EXPECT_LE(median(chin_errors), 0.03f);
+    }
   }
 }
 
