@@ -50,7 +50,10 @@ constexpr float LABEL_PAD_X = 6;
 constexpr float LABEL_PAD_Y = 3;
 constexpr float LABEL_ROUNDING = 8;
 constexpr std::uint8_t LABEL_RIM_ALPHA = 150;
-constexpr float LABEL_MARGIN = 4;  // least room between a label and the card's edge
+constexpr float LABEL_MARGIN = 4;
+constexpr float LOUPE_DISTANCE = 28;  // from the dot to the loupe's rim, each way
+constexpr float LOUPE_MARGIN = 4;
+constexpr float LOUPE_CROSS_GAP = 5;  // the pixels at the dot stay in sight  // least room between a label and the card's edge
 constexpr float HEADING_GAP = 16;  // least room between a heading and the buttons beside it
 constexpr float INSTRUCTION_GAP = 4;
 
@@ -319,6 +322,48 @@ void handle_pointer(const AppState& state, Ui& ui, const PhotoPointer& photo) {
   }
 }
 
+// While a handle is held: a round loupe beside the dot with the full photo around it, at LOUPE_ZOOM
+// screen pixels per photo pixel, and the handle's cross line with a gap at the dot. It goes above and
+// to the right of the dot, or to the other side where the window ends, so it never covers the dot.
+void draw_loupe(const AppState& state, const Ui& ui, const PhotoPointer& photo) {
+  const Loupe& loupe = state.loupe;
+  if (!loupe.shown || !loupe.texture || state.drag == DragTarget::None) return;
+  const bool top = state.drag == DragTarget::Top;
+  const Point held = top ? state.photo->marks.top : state.photo->marks.chin;
+  const ImVec2 dot = top ? photo.top_dot : photo.chin_dot;
+  const ImVec2 window = ImGui::GetIO().DisplaySize;
+  constexpr float R = LOUPE_RADIUS;
+  const float away = R + LOUPE_DISTANCE;
+  ImVec2 centre(dot.x + away, dot.y - away);
+  if (centre.x + R > window.x - LOUPE_MARGIN) centre.x = dot.x - away;
+  if (centre.y - R < LOUPE_MARGIN) centre.y = dot.y + away;
+
+  const float side = static_cast<float>(LOUPE_SIDE);
+  const float reach = R / LOUPE_ZOOM;  // photo pixels from the centre to the rim
+  const ImVec2 uv_min((held.x - reach - static_cast<float>(loupe.left)) / side,
+                      (held.y - reach - static_cast<float>(loupe.top)) / side);
+  const ImVec2 uv_max((held.x + reach - static_cast<float>(loupe.left)) / side,
+                      (held.y + reach - static_cast<float>(loupe.top)) / side);
+  ImDrawList* draw = ImGui::GetForegroundDrawList();
+  draw->AddCircleFilled(centre, R + 3, IM_COL32(0, 0, 0, 60), 64);
+  draw->AddImageRounded(reinterpret_cast<ImTextureID>(loupe.texture.id()), ImVec2(centre.x - R, centre.y - R),
+                        ImVec2(centre.x + R, centre.y + R), uv_min, uv_max, IM_COL32_WHITE, R);
+  draw->AddCircle(centre, R, IM_COL32_WHITE, 64, 3.0f);
+  draw->AddCircle(centre, R + 1.5f, premultiplied(16, 24, 47, 200), 64, 1.0f);
+
+  const ImVec2 between = sub(photo.chin_dot, photo.top_dot);
+  const float distance = std::hypot(between.x, between.y);
+  const ImVec2 along = distance > 0 ? times(between, 1 / distance) : ImVec2(0, 1);
+  const ImVec2 across(along.y, -along.x);
+  const Colour colour = top ? ui.look.brand_blue : ui.look.handle_green;
+  for (const float sign : {-1.0f, 1.0f}) {
+    const ImVec2 from = add(centre, times(across, sign * LOUPE_CROSS_GAP));
+    const ImVec2 to = add(centre, times(across, sign * (R - 6)));
+    draw->AddLine(from, to, IM_COL32_WHITE, 3.0f);
+    draw->AddLine(from, to, colour.u32(), 1.5f);
+  }
+}
+
 // Room above the photo for the top handle at its very top: its dot and its label stay below the
 // instruction.
 float room_above_photo(const Ui& ui) {
@@ -467,7 +512,10 @@ void draw_photo_editor(const AppState& state, Ui& ui) {
   if (ImGui::BeginChild("##cards", ImVec2(right, height), false, COLUMN_FLAGS)) draw_cards(state, ui, height);
   ImGui::EndChild();
   ImGui::PopStyleVar();
-  if (pointer.window != nullptr) handle_pointer(state, ui, pointer);
+  if (pointer.window != nullptr) {
+    handle_pointer(state, ui, pointer);
+    draw_loupe(state, ui, pointer);
+  }
 }
 
 }  // namespace tavimoro
