@@ -304,7 +304,8 @@ TEST(EditorLayout, TheButtonsMoveBelowTheHeadingWhenTheColumnIsNarrow) {
 
 // At the default size and at 1366 x 768, in every language, both save actions are in view without
 // scrolling: the column's cards share its height, the finished photo giving way. A release that
-// brings a longer or a shorter list of findings leaves the print buttons where they were.
+// brings a longer or a shorter list of findings leaves the print buttons where they were, there and on
+// a full-HD screen, where the check card takes the room the finished photo leaves.
 TEST(EditorLayout, BothSaveActionsInViewAndStillWhenTheFindingsChange) {
   const std::vector<CheckFinding> all_good{{Severity::Good, FindingKind::FaceFound}};
   const std::vector<CheckFinding> after_a_drag{{Severity::Good, FindingKind::FaceFound},
@@ -313,7 +314,7 @@ TEST(EditorLayout, BothSaveActionsInViewAndStillWhenTheFindingsChange) {
   const std::vector<CheckFinding> three_lines{{Severity::Good, FindingKind::FaceFound},
                                               {Severity::Warning, FindingKind::PhotoTooOld},
                                               {Severity::Warning, FindingKind::SlightlyLowResolution}};
-  for (const ImVec2 window : {ImVec2(1240, 820), ImVec2(1366, 768)}) {
+  for (const ImVec2 window : {ImVec2(1240, 820), ImVec2(1366, 768), ImVec2(1920, 1080)}) {
     for (const Lang lang : {Lang::En, Lang::Es, Lang::Fr, Lang::Pt, Lang::De}) {
       SCOPED_TRACE(std::string(lang_name(lang)) + " at " + std::to_string(static_cast<int>(window.x)));
       EditorFixture editor(window);
@@ -402,7 +403,7 @@ TEST(EditorLoupe, ShowsTheFullPhotoAroundTheHeldDotBesideIt) {
     const auto& square = editor.headless.textures.live.at(loupe.texture.id());
     ASSERT_EQ(square.width, LOUPE_SIDE);
     const RgbImage& image = *editor.state.photo->image;
-    for (const auto [dx, dy] : {std::pair(0, 0), std::pair(-20, 7), std::pair(15, -12)}) {
+    for (const auto& [dx, dy] : {std::pair(0, 0), std::pair(-20, 7), std::pair(15, -12)}) {
       const auto x = static_cast<std::uint32_t>(static_cast<int>(top.x) + dx);
       const auto y = static_cast<std::uint32_t>(static_cast<int>(top.y) + dy);
       if (x >= image.width || y >= image.height) continue;

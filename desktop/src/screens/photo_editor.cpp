@@ -428,62 +428,63 @@ PhotoPointer draw_left_card(const AppState& state, Ui& ui, float column_bottom) 
 
 constexpr ImGuiWindowFlags COLUMN_FLAGS = ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBackground;
 
-// The leaves of the right column measured in the last frame, for this frame's share of its height.
-struct ColumnParts {
-  float finished_rest = 0;  // the finished-photo card without its photo
-  float check_rest = 0;     // the check card without its list
-  float output_reach = 0;   // from the output card's top to the bottom of the print buttons
-};
-
-constexpr ColumnParts FIRST_GUESS{110, 60, 190};
-
 ColumnParts measured_parts() {
   ImGuiStorage* storage = ImGui::GetStateStorage();
-  return ColumnParts{storage->GetFloat(ImGui::GetID("##finished_rest"), FIRST_GUESS.finished_rest),
-                     storage->GetFloat(ImGui::GetID("##check_rest"), FIRST_GUESS.check_rest),
-                     storage->GetFloat(ImGui::GetID("##output_reach"), FIRST_GUESS.output_reach)};
+  const ColumnParts guess;
+  return ColumnParts{storage->GetFloat(ImGui::GetID("##finished_rest"), guess.finished_rest),
+                     storage->GetFloat(ImGui::GetID("##check_rest"), guess.check_rest),
+                     storage->GetFloat(ImGui::GetID("##output_reach"), guess.output_reach),
+                     storage->GetFloat(ImGui::GetID("##tail"), guess.tail)};
 }
 
-// Stores the parts and tells whether they changed, which needs one more frame to settle.
+// Stores the parts and tells whether they changed, which needs one more frame to settle. They change
+// with the language, the spec and the column's width, not with the findings.
 bool store_parts(const ColumnParts& parts) {
   const ColumnParts before = measured_parts();
   ImGuiStorage* storage = ImGui::GetStateStorage();
   storage->SetFloat(ImGui::GetID("##finished_rest"), parts.finished_rest);
   storage->SetFloat(ImGui::GetID("##check_rest"), parts.check_rest);
   storage->SetFloat(ImGui::GetID("##output_reach"), parts.output_reach);
+  storage->SetFloat(ImGui::GetID("##tail"), parts.tail);
   const auto moved = [](float a, float b) { return std::abs(a - b) > 0.5f; };
   return moved(before.finished_rest, parts.finished_rest) || moved(before.check_rest, parts.check_rest) ||
-         moved(before.output_reach, parts.output_reach);
+         moved(before.output_reach, parts.output_reach) || moved(before.tail, parts.tail);
 }
 
 // The right column: the finished photo, the photo check, the output and the notes, 8 px apart.
 void draw_cards(const AppState& state, Ui& ui, float height) {
-  const ColumnFit fit = fit_column(height, measured_parts().finished_rest, measured_parts().check_rest,
-                                   measured_parts().output_reach);
+  const float inner = ImGui::GetContentRegionAvail().x - 2 * CARD_PADDING;
+  const float list = state.finished ? check_list_height(state.finished->findings, state.lang, ui.fonts.text, inner) : 0;
+  const ColumnFit fit = fit_column(measured_parts(), height, list);
   ColumnParts parts;
-  const auto next_card = [] { ImGui::SetCursorScreenPos(ImVec2(ImGui::GetItemRectMin().x, ImGui::GetItemRectMax().y + CARD_GAP)); };
-  float top = ImGui::GetCursorScreenPos().y;
+  const auto next_card = [] {
+    ImGui::SetCursorScreenPos(ImVec2(ImGui::GetItemRectMin().x, ImGui::GetItemRectMax().y + CARD_GAP));
+  };
   const float photo = draw_finished_card(state, ui, fit.finished_height);
   parts.finished_rest = ImGui::GetItemRectSize().y - photo;
   next_card();
-  const float list = draw_check_panel(state, ui, fit.check_list_height);
-  parts.check_rest = ImGui::GetItemRectSize().y - list;
+  const float drawn = draw_check_panel(state, ui, fit.check_list_height);
+  parts.check_rest = ImGui::GetItemRectSize().y - drawn;
   next_card();
-  top = ImGui::GetCursorScreenPos().y;
-  parts.output_reach = draw_output_panel(state, ui) - top;
+  const float output_top = ImGui::GetCursorScreenPos().y;
+  const float buttons = draw_output_panel(state, ui);
+  parts.output_reach = buttons - output_top;
   next_card();
   draw_notes_card(state, ui);
+  parts.tail = ImGui::GetItemRectMax().y - buttons;
   if (store_parts(parts)) ui.settle = true;
 }
 
 }  // namespace
 
-ColumnFit fit_column(float height, float finished_rest, float check_rest, float output_reach) {
-  // The print buttons end a little above the column's bottom edge when the finished photo can be made
-  // small enough for it; the check list keeps room for a few lines whatever it says now.
-  const float room = height - finished_rest - CARD_GAP - check_rest - CHECK_LIST_ROOM - CARD_GAP - output_reach -
-                     BUTTONS_CLEARANCE;
-  return ColumnFit{std::clamp(room, FINISHED_MIN_HEIGHT, FINISHED_MAX_HEIGHT), CHECK_LIST_ROOM};
+ColumnFit fit_column(const ColumnParts& parts, float height, float list_height) {
+  const float list = std::max(list_height, CHECK_LIST_ROOM);
+  const float reach = parts.finished_rest + CARD_GAP + parts.check_rest + CARD_GAP + parts.output_reach;
+  const float photo = std::clamp(height - BUTTONS_CLEARANCE - reach - list, FINISHED_MIN_HEIGHT, FINISHED_MAX_HEIGHT);
+  float reserved = list;
+  // A pixel short of the column, so that its scroll bar does not come and go over a rounding.
+  if (photo == FINISHED_MAX_HEIGHT) reserved = std::max(list, height - reach - photo - parts.tail - 2);
+  return ColumnFit{photo, reserved};
 }
 
 void draw_photo_editor(const AppState& state, Ui& ui) {

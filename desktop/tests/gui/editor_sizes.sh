@@ -111,7 +111,16 @@ size() {
   gui_move "${top_x%.*}" "$grab_y"
   sleep 0.4
   [[ $(probe cursor | cut -d' ' -f1-4) == "32 32 16 17" ]] || gui_fail "$name: no open hand over the dot's outer half"
-  gui_drag "${top_x%.*}" "$grab_y" "${top_x%.*}" $((grab_y + 45))
+  # Held there, the loupe shows the photo around the dot beside it.
+  xdotool mousedown 1
+  sleep 0.1
+  for i in 1 2 3; do
+    xdotool mousemove_relative -- 0 15
+    sleep 0.05
+  done
+  sleep 0.4
+  shot "$name-3-loupe" >/dev/null
+  xdotool mouseup 1
   sleep 0.5
   local moved
   moved=$(shot "$name-3-grabbed-outside")
