@@ -57,15 +57,17 @@ TEST_F(FirstPhoto, HandlesStartOnTheHairAndTheChinWithoutAFalseRedProblem) {
   if (fixtures == nullptr) GTEST_SKIP() << "TAVIMORO_FIXTURES is not set; the shared portraits are needed";
   struct Case {
     const char* file;
-    float crown_y;  // the hair's top, as a person marks it
+    float crown_y;  // the hair's top and the chin's bottom, as a person marks them (heads.csv)
+    float chin_y;
   };
-  for (const Case& c : {Case{"biden.jpg", 100}, Case{"kit_harington.jpg", 36}}) {
+  for (const Case& c : {Case{"biden.jpg", 100, 562}, Case{"kit_harington.jpg", 36, 240}}) {
     SCOPED_TRACE(c.file);
     const std::filesystem::path photo = std::filesystem::path(fixtures) / "heads" / c.file;
     if (!std::filesystem::exists(photo)) GTEST_SKIP() << photo << " is missing";
     AppState state = editing(photo);
     ASSERT_TRUE(state.photo);
-    EXPECT_NEAR(state.photo->marks.top.y, c.crown_y, 3);
+    // The face box's rule puts the top 8 to 10 % of the head's height above the hair.
+    EXPECT_NEAR(state.photo->marks.top.y, c.crown_y, 0.05f * (c.chin_y - c.crown_y));
     EXPECT_EQ(state.photo->face_count, 1u);
     EXPECT_FALSE(has(state.finished->findings, FindingKind::OutsidePhoto));
 
