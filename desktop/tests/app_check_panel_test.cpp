@@ -10,6 +10,7 @@
 #include "screens/editor.h"
 #include "screens/look.h"
 #include "screens/screens.h"
+#include "screens/widgets.h"
 
 namespace tavimoro {
 namespace {
@@ -141,11 +142,41 @@ TEST(CheckPanel, OnlyTheHeadingWithoutAList) {
   EXPECT_FALSE(screen.find(tr(Lang::En, TextKey::LooksGood)));
 }
 
+// The editor shares the column's height from the list's height before the list is drawn: both agree.
+TEST(CheckPanel, TheListsHeightIsKnownBeforeItIsDrawn) {
+  const std::vector<std::vector<CheckFinding>> lists{
+      {finding(FindingKind::FaceFound)},
+      {finding(FindingKind::FaceFound), finding(FindingKind::OutsidePhoto), finding(FindingKind::HeadTilted)},
+      {finding(FindingKind::NoFace), finding(FindingKind::BackgroundBusy), finding(FindingKind::PhotoTooOld)},
+  };
+  for (const Lang lang : {Lang::En, Lang::De}) {
+    for (const auto& findings : lists) {
+      testing::Headless headless;
+      AppState state;
+      state.lang = lang;
+      state.finished = FinishedCache{600, 600, "", findings, true, CHECK_DPI};
+      ImGui::GetIO().DeltaTime = 1.0f / 60;
+      ImGui::NewFrame();
+      ImGui::SetNextWindowPos(ImVec2(0, 0));
+      ImGui::SetNextWindowSize(ImVec2(420, 600));
+      ImGui::Begin("card");
+      const float inner = ImGui::GetContentRegionAvail().x - 2 * CARD_PADDING;
+      Ui ui{headless.fonts, look_for(false), 1, {}, false};
+      const float drawn = draw_check_panel(state, ui);
+      ImGui::End();
+      ImGui::Render();
+      EXPECT_FLOAT_EQ(check_list_height(findings, lang, headless.fonts.text, inner), drawn)
+          << lang_name(lang) << ", " << findings.size() << " findings";
+    }
+  }
+}
+
 TEST(NotesCard, TheRulesLinkOpensTheSpecsAddress) {
   EditorFixture editor(ImVec2(1240, 1600));
   editor.state.spec = spec_by_id("uk-passport");
   editor.open(300, 240, {{150, 60}, {150, 170}});
   editor.frame();
+  editor.frame();  // the column of cards measures its parts in its first frame
   const ScreenText screen;
   const auto edits = screen.find(tr(Lang::En, TextKey::DisclaimerNoEdits));
   const auto promise = screen.find(tr(Lang::En, TextKey::DisclaimerNoPromise));

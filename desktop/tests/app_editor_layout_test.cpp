@@ -89,6 +89,62 @@ TEST(EditorLayout, HandlesAndLabelsInTheirColours) {
   EXPECT_NEAR(top->rect.min.x, area.min.x + 300 + 0.42f * 220 + 12, 1.5f);
   EXPECT_NEAR(chin->rect.min.x, area.min.x + 300 + 0.42f * 220 + 12, 1.5f);
   EXPECT_NEAR(chin->rect.centre().y, area.min.y + 340, 3);
+  // Each label's box has a rim in its handle's colour, so that it shows on the white card.
+  const auto count_colour = [](ImU32 colour) {
+    int n = 0;
+    const ImDrawData* data = ImGui::GetDrawData();
+    for (int l = 0; l < data->CmdListsCount; ++l) {
+      for (const ImDrawVert& v : data->CmdLists[l]->VtxBuffer) n += v.col == colour;
+    }
+    return n;
+  };
+  EXPECT_GT(count_colour(testing::rgb(47, 111, 214, 150)), 0);
+  EXPECT_GT(count_colour(testing::rgb(31, 157, 107, 150)), 0);
+}
+
+// The top handle at the photo's very top, at the four window sizes people use, for a tall and a wide
+// photo, upright and tilted, and dots at the photo's side edges: the top dot and both labels stay
+// below the instruction (and so below the heading row), and the labels stay inside the photo's card.
+TEST(EditorLayout, TheHandlesLeaveTheInstructionClearAndTheirLabelsStayInTheCard) {
+  struct Photo {
+    const char* what;
+    std::uint32_t width, height;
+    HeadMarks marks;
+  };
+  const Photo photos[] = {
+      {"tall, upright", 3000, 4000, {{1500, 0}, {1500, 1800}}},
+      {"tall, tilted, near the right edge", 3000, 4000, {{2900, 0}, {2300, 900}}},
+      {"wide, upright", 4000, 3000, {{2000, 0}, {2000, 1000}}},
+      {"wide, on the left edge", 4000, 3000, {{0, 0}, {0, 900}}},
+      {"wide, on the right edge", 4000, 3000, {{4000, 0}, {4000, 900}}},
+  };
+  for (const ImVec2 window : {ImVec2(720, 520), ImVec2(1240, 820), ImVec2(1366, 768), ImVec2(1920, 1080)}) {
+    for (const Photo& photo : photos) {
+      SCOPED_TRACE(std::string(photo.what) + " at " + std::to_string(static_cast<int>(window.x)) + " x " +
+                   std::to_string(static_cast<int>(window.y)));
+      EditorFixture editor(window);
+      editor.open(photo.width, photo.height, photo.marks, 0.4f);
+      editor.frame();
+      const ScreenText screen;
+      const auto instruction = screen.find(tr(Lang::En, TextKey::DragInstruction));
+      ASSERT_TRUE(instruction);
+      const auto area = editor.photo_area();
+      const float k = area.width() / static_cast<float>(photo.width);
+      const float top_dot = area.min.y + k * photo.marks.top.y;
+      EXPECT_GE(top_dot - 9 - 1.25f, instruction->rect.max.y) << "the top dot's rim";
+      // The card: the central area's 14 px margin, the left column up to 16 px before the right one.
+      const float available = window.x - 28;
+      const float card_right = 14 + available - right_column_width(available) - 16;
+      for (const TextKey key : {TextKey::TopOfHead, TextKey::ChinLabel}) {
+        const auto label = screen.find(tr(Lang::En, key));
+        ASSERT_TRUE(label) << tr(Lang::En, key);
+        // The box reaches 3 px above the text line and 6 px beside it; glyphs sit inside the line.
+        EXPECT_GE(label->rect.min.y - 3, instruction->rect.max.y) << tr(Lang::En, key);
+        EXPECT_GE(label->rect.min.x - 6, 14) << tr(Lang::En, key);
+        EXPECT_LE(label->rect.max.x + 6, card_right) << tr(Lang::En, key);
+      }
+    }
+  }
 }
 
 // Dots near the photo's right edge: a label would run out of the card there, so both labels go before
@@ -244,6 +300,130 @@ TEST(EditorLayout, TheButtonsMoveBelowTheHeadingWhenTheColumnIsNarrow) {
   wide.frame();
   const ScreenText one_row;
   EXPECT_NEAR(one_row.find(tr(Lang::En, TextKey::FindFaceAgain))->rect.centre().y, one_row.find(tr(Lang::En, TextKey::YourPhoto))->rect.centre().y, 3);
+}
+
+// At the default size and at 1366 x 768, in every language, both save actions are in view without
+// scrolling: the column's cards share its height, the finished photo giving way. A release that
+// brings a longer or a shorter list of findings leaves the print buttons where they were, there and on
+// a full-HD screen, where the check card takes the room the finished photo leaves.
+TEST(EditorLayout, BothSaveActionsInViewAndStillWhenTheFindingsChange) {
+  const std::vector<CheckFinding> all_good{{Severity::Good, FindingKind::FaceFound}};
+  const std::vector<CheckFinding> after_a_drag{{Severity::Good, FindingKind::FaceFound},
+                                               {Severity::Problem, FindingKind::OutsidePhoto},
+                                               {Severity::Warning, FindingKind::HeadTilted}};
+  const std::vector<CheckFinding> three_lines{{Severity::Good, FindingKind::FaceFound},
+                                              {Severity::Warning, FindingKind::PhotoTooOld},
+                                              {Severity::Warning, FindingKind::SlightlyLowResolution}};
+  for (const ImVec2 window : {ImVec2(1240, 820), ImVec2(1366, 768), ImVec2(1920, 1080)}) {
+    for (const Lang lang : {Lang::En, Lang::Es, Lang::Fr, Lang::Pt, Lang::De}) {
+      SCOPED_TRACE(std::string(lang_name(lang)) + " at " + std::to_string(static_cast<int>(window.x)));
+      EditorFixture editor(window);
+      editor.state.lang = lang;
+      editor.open(4000, 3000, {{2000, 900}, {2000, 1900}}, 0.4f);
+      editor.frame();
+      editor.frame();  // the column measured itself in the first
+      float pdf_top = 0;
+      for (const auto* findings : {&all_good, &after_a_drag, &three_lines, &all_good}) {
+        editor.state.finished->findings = *findings;
+        editor.frame();
+        const ScreenText screen;
+        // The column ends at the central area's 14 px margin; a button's frame reaches its padding below the text.
+        const float bottom = window.y - 14 - ImGui::GetStyle().FramePadding.y;
+        for (const TextKey key : {TextKey::SaveOnline, TextKey::SaveSheetPdf, TextKey::SaveSheetJpeg}) {
+          const auto button = screen.find(tr(lang, key));
+          ASSERT_TRUE(button) << tr(lang, key);
+          EXPECT_LE(button->rect.max.y, bottom) << tr(lang, key);
+        }
+        const float top = screen.find(tr(lang, TextKey::SaveSheetPdf))->rect.min.y;
+        if (findings == &all_good && pdf_top == 0) pdf_top = top;
+        EXPECT_FLOAT_EQ(top, pdf_top) << "the print button moved";
+      }
+    }
+  }
+}
+
+// The legend under the finished photo says what each guide asks for, only while the guides are shown,
+// and the eye box's line only for a spec that has one.
+TEST(FinishedCard, TheLegendNamesTheGuidesShown) {
+  struct Case {
+    const char* spec;
+    bool guides;
+    std::vector<TextKey> shown;
+  };
+  const Case cases[] = {
+      {"us-passport", true, {TextKey::GuideHeadBand, TextKey::GuideEyeBox, TextKey::GuideChinLine}},
+      {"id-35x45", true, {TextKey::GuideHeadBand, TextKey::GuideChinLine}},
+      {"us-passport", false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.spec) + (c.guides ? " with guides" : " without guides"));
+    EditorFixture editor;
+    editor.state.lang = Lang::Fr;
+    editor.state.spec = &spec(c.spec);
+    editor.state.show_guides = c.guides;
+    editor.open(300, 240, {{150, 60}, {150, 170}});
+    editor.frame();
+    const ScreenText screen;
+    const auto photo = editor.finished_image();
+    ASSERT_TRUE(photo);
+    float below = photo->max.y;
+    for (const TextKey key : {TextKey::GuideHeadBand, TextKey::GuideEyeBox, TextKey::GuideChinLine}) {
+      const bool wanted = std::find(c.shown.begin(), c.shown.end(), key) != c.shown.end();
+      const auto line = screen.find(tr(Lang::Fr, key));
+      EXPECT_EQ(line.has_value(), wanted) << tr(Lang::Fr, key);
+      if (!line || !wanted) continue;
+      EXPECT_GT(line->rect.min.y, below) << "under the photo, in order";
+      below = line->rect.min.y;
+    }
+  }
+}
+
+// While a handle is held, a round loupe beside the pointer shows the full photo around the dot (here
+// a photo shown at a tenth of its size, whose display copy is blank): never over the dot, inside the
+// window, also for a dot near the window's top. Let go, it is gone.
+TEST(EditorLoupe, ShowsTheFullPhotoAroundTheHeldDotBesideIt) {
+  for (const HeadMarks marks : {HeadMarks{{2000, 900}, {2000, 1900}}, HeadMarks{{3990, 10}, {3990, 1100}}}) {
+    SCOPED_TRACE(std::to_string(marks.top.x) + ", " + std::to_string(marks.top.y));
+    EditorFixture editor;
+    editor.open(4000, 3000, marks, 0.4f);
+    editor.frame();
+    const auto area = editor.photo_area();
+    const float k = area.width() / 4000;
+    const ImVec2 dot(area.min.x + k * marks.top.x, area.min.y + k * marks.top.y);
+    editor.frame(dot);
+    editor.frame(dot, true);
+    const ImVec2 held(dot.x - 3, dot.y + 4);
+    editor.frame(held, true);
+    editor.frame(held, true);
+    ASSERT_EQ(editor.state.drag, DragTarget::Top);
+    ASSERT_TRUE(editor.state.loupe.shown);
+    const Loupe& loupe = editor.state.loupe;
+    const Point top = editor.state.photo->marks.top;
+    // The square around the dot is the full photo's own pixels.
+    const auto& square = editor.headless.textures.live.at(loupe.texture.id());
+    ASSERT_EQ(square.width, LOUPE_SIDE);
+    const RgbImage& image = *editor.state.photo->image;
+    for (const auto& [dx, dy] : {std::pair(0, 0), std::pair(-20, 7), std::pair(15, -12)}) {
+      const auto x = static_cast<std::uint32_t>(static_cast<int>(top.x) + dx);
+      const auto y = static_cast<std::uint32_t>(static_cast<int>(top.y) + dy);
+      if (x >= image.width || y >= image.height) continue;
+      const std::size_t at = (std::size_t{y - static_cast<std::uint32_t>(loupe.top)} * LOUPE_SIDE +
+                              (x - static_cast<std::uint32_t>(loupe.left))) * 3;
+      EXPECT_EQ(square.pixels[at], image.row(y)[3 * x]) << dx << ", " << dy;
+      EXPECT_EQ(square.pixels[at + 1], image.row(y)[3 * x + 1]) << dx << ", " << dy;
+    }
+    const auto drawn = testing::find_image(loupe.texture.id());
+    ASSERT_TRUE(drawn);
+    EXPECT_NEAR(drawn->width(), 2 * LOUPE_RADIUS, 1.5f);  // and the rounded edge's fringe
+    const ImVec2 now(area.min.x + k * top.x, area.min.y + k * top.y);
+    const ImVec2 centre = drawn->centre();
+    EXPECT_GT(std::hypot(centre.x - now.x, centre.y - now.y), LOUPE_RADIUS + 9 + 4) << "clear of the dot";
+    EXPECT_GE(drawn->min.y, 0);
+    EXPECT_LE(drawn->max.x, 1240);
+    editor.frame(held, false);
+    editor.frame(held, false);
+    EXPECT_FALSE(testing::find_image(loupe.texture.id()));
+  }
 }
 
 TEST(FinishedCard, SizeGuidesOfUsPassport) {

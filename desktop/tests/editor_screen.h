@@ -84,11 +84,11 @@ class ScreenText {
     }
   }
 
-  // The first place the text was drawn, spaces aside; nothing when it is not on screen.
+  // The first place the text was drawn, blanks aside; nothing when it is not on screen.
   std::optional<DrawnText> find(std::string_view text, std::size_t skip = 0) const {
     std::u32string wanted;
     for (const char32_t c : decode(text)) {
-      if (c != U' ' && c != U'\n') wanted.push_back(c);
+      if (c != U' ' && c != U'\n' && c != U'\u00a0') wanted.push_back(c);  // blanks draw no glyph
     }
     if (wanted.empty()) return std::nullopt;
     for (std::size_t start = 0; start + wanted.size() <= glyphs_on_screen_.size(); ++start) {

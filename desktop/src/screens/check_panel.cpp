@@ -72,6 +72,8 @@ constexpr float GLYPH_STROKE = 2.2f;
 constexpr float ICON_TEXT_GAP = 8;
 constexpr float LINE_GAP = 4;
 
+constexpr float LIST_TOP = 2;  // between the heading and the first line
+
 void draw_icon(ImDrawList* draw, ImVec2 centre, CheckIcon icon, Colour colour) {
   const ImU32 white = IM_COL32_WHITE;
   const auto at = [centre](float x, float y) { return ImVec2(centre.x + x, centre.y + y); };
@@ -130,6 +132,17 @@ bool link(const std::string& text, Colour colour) {
 
 }  // namespace
 
+float check_list_height(std::span<const CheckFinding> findings, Lang lang, ImFont* font, float inner_width) {
+  // As draw_line lays them out: each message's first line centred on its icon.
+  const float width = inner_width - ICON_SIDE - ICON_TEXT_GAP;
+  float height = LIST_TOP;
+  for (const CheckLine& line : check_lines(findings, lang)) {
+    const auto lines = static_cast<float>(wrap_lines(line.text, font, width).size());
+    height += std::max(ICON_SIDE, (ICON_SIDE - font->FontSize) / 2 + lines * font->FontSize) + LINE_GAP;
+  }
+  return height - LINE_GAP;
+}
+
 float draw_check_panel(const AppState& state, Ui& ui, float list_height) {
   Card card;
   begin_card(card);
@@ -137,7 +150,7 @@ float draw_check_panel(const AppState& state, Ui& ui, float list_height) {
   const ImVec2 below = ImGui::GetCursorScreenPos();
   float drawn = 0;
   if (state.finished) {
-    ImGui::SetCursorScreenPos(ImVec2(below.x, below.y + 2));
+    ImGui::SetCursorScreenPos(ImVec2(below.x, below.y + LIST_TOP));
     for (const CheckLine& line : check_lines(state.finished->findings, state.lang)) draw_line(line, ui);
     // The last line's gap is not the card's padding.
     drawn = ImGui::GetCursorScreenPos().y - LINE_GAP - below.y;

@@ -22,7 +22,7 @@ inline constexpr float PHOTO_BOTTOM_ALLOWANCE = 8;
 inline constexpr float PHOTO_MAX_MAGNIFICATION = 2;
 inline constexpr float FINISHED_MAX_HEIGHT = 360;
 inline constexpr float FINISHED_MIN_HEIGHT = 180;
-inline constexpr float CHECK_LIST_ROOM = 100;  // four one-line findings
+inline constexpr float CHECK_LIST_ROOM = 78;  // three one-line findings, or two of two lines
 inline constexpr float BUTTONS_CLEARANCE = 6;
 inline constexpr float COLUMN_GAP = 8;
 inline constexpr float CARD_GAP = 8;
@@ -30,14 +30,29 @@ inline constexpr float CARD_GAP = 8;
 // The right-hand column: 42 % of the width, kept between 360 and 520 px.
 float right_column_width(float available_width);
 
-// How the right column shares a height of `height` px between its cards, from the heights of what
-// does not give: the finished-photo card without its photo, the check card without its list, and the
-// output card down to its print buttons.
+// The right column's parts that keep their height whatever the findings say, measured in the last
+// frame: the finished-photo card without its photo, the check card without its list, the output card
+// from its top to the bottom of its print buttons, and the rest of the column below those buttons.
+struct ColumnParts {
+  float finished_rest = 110;
+  float check_rest = 60;
+  float output_reach = 190;
+  float tail = 200;
+};
+
+// How the right column shares a height of `height` px, given the height of the check list this frame.
+// The finished photo gives way (down to FINISHED_MIN_HEIGHT) so that the print buttons end in view; a
+// list longer or shorter at a release then changes the photo's size, never the buttons' place. With the
+// photo at its largest the check card fills the column, for the same reason.
 struct ColumnFit {
   float finished_height = FINISHED_MAX_HEIGHT;  // the finished photo at most this tall
   float check_list_height = 0;                  // the check card's list at least this tall
 };
-ColumnFit fit_column(float height, float finished_rest, float check_rest, float output_reach);
+ColumnFit fit_column(const ColumnParts& parts, float height, float list_height);
+
+// The height the check card's list takes for these findings at a card's inner width: the lines of
+// check_lines, wrapped, each beside its icon.
+float check_list_height(std::span<const CheckFinding> findings, Lang lang, ImFont* font, float inner_width);
 
 // Screen pixels per display-copy pixel for a display copy tw x th shown in aw x ah.
 float photo_magnification(float tw, float th, float aw, float ah);

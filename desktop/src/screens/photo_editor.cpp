@@ -50,7 +50,10 @@ constexpr float LABEL_PAD_X = 6;
 constexpr float LABEL_PAD_Y = 3;
 constexpr float LABEL_ROUNDING = 8;
 constexpr std::uint8_t LABEL_RIM_ALPHA = 150;
-constexpr float LABEL_MARGIN = 4;  // least room between a label and the card's edge
+constexpr float LABEL_MARGIN = 4;
+constexpr float LOUPE_DISTANCE = 28;  // from the dot to the loupe's rim, each way
+constexpr float LOUPE_MARGIN = 4;
+constexpr float LOUPE_CROSS_GAP = 5;  // the pixels at the dot stay in sight  // least room between a label and the card's edge
 constexpr float HEADING_GAP = 16;  // least room between a heading and the buttons beside it
 constexpr float INSTRUCTION_GAP = 4;
 
@@ -319,6 +322,48 @@ void handle_pointer(const AppState& state, Ui& ui, const PhotoPointer& photo) {
   }
 }
 
+// While a handle is held: a round loupe beside the dot with the full photo around it, at LOUPE_ZOOM
+// screen pixels per photo pixel, and the handle's cross line with a gap at the dot. It goes above and
+// to the right of the dot, or to the other side where the window ends, so it never covers the dot.
+void draw_loupe(const AppState& state, const Ui& ui, const PhotoPointer& photo) {
+  const Loupe& loupe = state.loupe;
+  if (!loupe.shown || !loupe.texture || state.drag == DragTarget::None) return;
+  const bool top = state.drag == DragTarget::Top;
+  const Point held = top ? state.photo->marks.top : state.photo->marks.chin;
+  const ImVec2 dot = top ? photo.top_dot : photo.chin_dot;
+  const ImVec2 window = ImGui::GetIO().DisplaySize;
+  constexpr float R = LOUPE_RADIUS;
+  const float away = R + LOUPE_DISTANCE;
+  ImVec2 centre(dot.x + away, dot.y - away);
+  if (centre.x + R > window.x - LOUPE_MARGIN) centre.x = dot.x - away;
+  if (centre.y - R < LOUPE_MARGIN) centre.y = dot.y + away;
+
+  const float side = static_cast<float>(LOUPE_SIDE);
+  const float reach = R / LOUPE_ZOOM;  // photo pixels from the centre to the rim
+  const ImVec2 uv_min((held.x - reach - static_cast<float>(loupe.left)) / side,
+                      (held.y - reach - static_cast<float>(loupe.top)) / side);
+  const ImVec2 uv_max((held.x + reach - static_cast<float>(loupe.left)) / side,
+                      (held.y + reach - static_cast<float>(loupe.top)) / side);
+  ImDrawList* draw = ImGui::GetForegroundDrawList();
+  draw->AddCircleFilled(centre, R + 3, IM_COL32(0, 0, 0, 60), 64);
+  draw->AddImageRounded(reinterpret_cast<ImTextureID>(loupe.texture.id()), ImVec2(centre.x - R, centre.y - R),
+                        ImVec2(centre.x + R, centre.y + R), uv_min, uv_max, IM_COL32_WHITE, R);
+  draw->AddCircle(centre, R, IM_COL32_WHITE, 64, 3.0f);
+  draw->AddCircle(centre, R + 1.5f, premultiplied(16, 24, 47, 200), 64, 1.0f);
+
+  const ImVec2 between = sub(photo.chin_dot, photo.top_dot);
+  const float distance = std::hypot(between.x, between.y);
+  const ImVec2 along = distance > 0 ? times(between, 1 / distance) : ImVec2(0, 1);
+  const ImVec2 across(along.y, -along.x);
+  const Colour colour = top ? ui.look.brand_blue : ui.look.handle_green;
+  for (const float sign : {-1.0f, 1.0f}) {
+    const ImVec2 from = add(centre, times(across, sign * LOUPE_CROSS_GAP));
+    const ImVec2 to = add(centre, times(across, sign * (R - 6)));
+    draw->AddLine(from, to, IM_COL32_WHITE, 3.0f);
+    draw->AddLine(from, to, colour.u32(), 1.5f);
+  }
+}
+
 // Room above the photo for the top handle at its very top: its dot and its label stay below the
 // instruction.
 float room_above_photo(const Ui& ui) {
@@ -383,62 +428,63 @@ PhotoPointer draw_left_card(const AppState& state, Ui& ui, float column_bottom) 
 
 constexpr ImGuiWindowFlags COLUMN_FLAGS = ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBackground;
 
-// The leaves of the right column measured in the last frame, for this frame's share of its height.
-struct ColumnParts {
-  float finished_rest = 0;  // the finished-photo card without its photo
-  float check_rest = 0;     // the check card without its list
-  float output_reach = 0;   // from the output card's top to the bottom of the print buttons
-};
-
-constexpr ColumnParts FIRST_GUESS{110, 60, 190};
-
 ColumnParts measured_parts() {
   ImGuiStorage* storage = ImGui::GetStateStorage();
-  return ColumnParts{storage->GetFloat(ImGui::GetID("##finished_rest"), FIRST_GUESS.finished_rest),
-                     storage->GetFloat(ImGui::GetID("##check_rest"), FIRST_GUESS.check_rest),
-                     storage->GetFloat(ImGui::GetID("##output_reach"), FIRST_GUESS.output_reach)};
+  const ColumnParts guess;
+  return ColumnParts{storage->GetFloat(ImGui::GetID("##finished_rest"), guess.finished_rest),
+                     storage->GetFloat(ImGui::GetID("##check_rest"), guess.check_rest),
+                     storage->GetFloat(ImGui::GetID("##output_reach"), guess.output_reach),
+                     storage->GetFloat(ImGui::GetID("##tail"), guess.tail)};
 }
 
-// Stores the parts and tells whether they changed, which needs one more frame to settle.
+// Stores the parts and tells whether they changed, which needs one more frame to settle. They change
+// with the language, the spec and the column's width, not with the findings.
 bool store_parts(const ColumnParts& parts) {
   const ColumnParts before = measured_parts();
   ImGuiStorage* storage = ImGui::GetStateStorage();
   storage->SetFloat(ImGui::GetID("##finished_rest"), parts.finished_rest);
   storage->SetFloat(ImGui::GetID("##check_rest"), parts.check_rest);
   storage->SetFloat(ImGui::GetID("##output_reach"), parts.output_reach);
+  storage->SetFloat(ImGui::GetID("##tail"), parts.tail);
   const auto moved = [](float a, float b) { return std::abs(a - b) > 0.5f; };
   return moved(before.finished_rest, parts.finished_rest) || moved(before.check_rest, parts.check_rest) ||
-         moved(before.output_reach, parts.output_reach);
+         moved(before.output_reach, parts.output_reach) || moved(before.tail, parts.tail);
 }
 
 // The right column: the finished photo, the photo check, the output and the notes, 8 px apart.
 void draw_cards(const AppState& state, Ui& ui, float height) {
-  const ColumnFit fit = fit_column(height, measured_parts().finished_rest, measured_parts().check_rest,
-                                   measured_parts().output_reach);
+  const float inner = ImGui::GetContentRegionAvail().x - 2 * CARD_PADDING;
+  const float list = state.finished ? check_list_height(state.finished->findings, state.lang, ui.fonts.text, inner) : 0;
+  const ColumnFit fit = fit_column(measured_parts(), height, list);
   ColumnParts parts;
-  const auto next_card = [] { ImGui::SetCursorScreenPos(ImVec2(ImGui::GetItemRectMin().x, ImGui::GetItemRectMax().y + CARD_GAP)); };
-  float top = ImGui::GetCursorScreenPos().y;
+  const auto next_card = [] {
+    ImGui::SetCursorScreenPos(ImVec2(ImGui::GetItemRectMin().x, ImGui::GetItemRectMax().y + CARD_GAP));
+  };
   const float photo = draw_finished_card(state, ui, fit.finished_height);
   parts.finished_rest = ImGui::GetItemRectSize().y - photo;
   next_card();
-  const float list = draw_check_panel(state, ui, fit.check_list_height);
-  parts.check_rest = ImGui::GetItemRectSize().y - list;
+  const float drawn = draw_check_panel(state, ui, fit.check_list_height);
+  parts.check_rest = ImGui::GetItemRectSize().y - drawn;
   next_card();
-  top = ImGui::GetCursorScreenPos().y;
-  parts.output_reach = draw_output_panel(state, ui) - top;
+  const float output_top = ImGui::GetCursorScreenPos().y;
+  const float buttons = draw_output_panel(state, ui);
+  parts.output_reach = buttons - output_top;
   next_card();
   draw_notes_card(state, ui);
+  parts.tail = ImGui::GetItemRectMax().y - buttons;
   if (store_parts(parts)) ui.settle = true;
 }
 
 }  // namespace
 
-ColumnFit fit_column(float height, float finished_rest, float check_rest, float output_reach) {
-  // The print buttons end a little above the column's bottom edge when the finished photo can be made
-  // small enough for it; the check list keeps room for a few lines whatever it says now.
-  const float room = height - finished_rest - CARD_GAP - check_rest - CHECK_LIST_ROOM - CARD_GAP - output_reach -
-                     BUTTONS_CLEARANCE;
-  return ColumnFit{std::clamp(room, FINISHED_MIN_HEIGHT, FINISHED_MAX_HEIGHT), CHECK_LIST_ROOM};
+ColumnFit fit_column(const ColumnParts& parts, float height, float list_height) {
+  const float list = std::max(list_height, CHECK_LIST_ROOM);
+  const float reach = parts.finished_rest + CARD_GAP + parts.check_rest + CARD_GAP + parts.output_reach;
+  const float photo = std::clamp(height - BUTTONS_CLEARANCE - reach - list, FINISHED_MIN_HEIGHT, FINISHED_MAX_HEIGHT);
+  float reserved = list;
+  // A pixel short of the column, so that its scroll bar does not come and go over a rounding.
+  if (photo == FINISHED_MAX_HEIGHT) reserved = std::max(list, height - reach - photo - parts.tail - 2);
+  return ColumnFit{photo, reserved};
 }
 
 void draw_photo_editor(const AppState& state, Ui& ui) {
@@ -467,7 +513,10 @@ void draw_photo_editor(const AppState& state, Ui& ui) {
   if (ImGui::BeginChild("##cards", ImVec2(right, height), false, COLUMN_FLAGS)) draw_cards(state, ui, height);
   ImGui::EndChild();
   ImGui::PopStyleVar();
-  if (pointer.window != nullptr) handle_pointer(state, ui, pointer);
+  if (pointer.window != nullptr) {
+    handle_pointer(state, ui, pointer);
+    draw_loupe(state, ui, pointer);
+  }
 }
 
 }  // namespace tavimoro

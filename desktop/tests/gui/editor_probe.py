@@ -2,6 +2,8 @@
 Screenshots are binary 8-bit PPM files of the window (ImageMagick: convert shot.png shot.ppm); a region is
 X0 Y0 X1 Y1 in window pixels, the far edges excluded.
    editor_probe.py frame SHOT REGION       the photo's magenta frame: "X0 Y0 X1 Y1" (the photo area)
+   editor_probe.py corners SHOT REGION     the box around every magenta pixel, for a photo marked only at its
+                                           corners: "X0 Y0 X1 Y1"
    editor_probe.py dots SHOT REGION        centres of the blue and the green handle dot: "top X Y", "chin X Y"
    editor_probe.py icons SHOT REGION LOOK  the check card's icons from top to bottom, a line each: "KIND Y" with
                                            KIND good, warning or problem; LOOK light or dark
@@ -123,6 +125,16 @@ def frame(shot, area):
     return min(xs), y_top, max(xs) + 1, y_bottom + 1
 
 
+def corners(shot, area):
+    x0, y0, x1, y1 = shot.clip(area)
+    found = [(x, y) for y in range(y0, y1) for x in range(x0, x1) if is_magenta(shot.pixel(x, y))]
+    if not found:
+        sys.exit("no magenta corners")
+    xs = [x for x, _ in found]
+    ys = [y for _, y in found]
+    return min(xs), min(ys), max(xs) + 1, max(ys) + 1
+
+
 def tick(shot, area):
     """The tick mark of a checkbox: the toolkit's check-mark blue, in both looks."""
     x0, y0, x1, y1 = shot.clip(area)
@@ -174,6 +186,8 @@ def main():
     shot = Shot(args[0])
     if command == "frame":
         print("%d %d %d %d" % frame(shot, region(args[1:])))
+    elif command == "corners":
+        print("%d %d %d %d" % corners(shot, region(args[1:])))
     elif command == "dots":
         for name, colour in (("top", BLUE), ("chin", GREEN)):
             found = shot.discs(colour, region(args[1:]), DOT_BLOCK)

@@ -26,10 +26,11 @@ portrait=$GUI_WORK/portrait.png
 convert-im6.q16 "$TAVIMORO_FIXTURES/heads/obama.jpg" -bordercolor '#FF00FF' -border 16 "$portrait" 2>/dev/null
 read -r photo_width _ < <(identify-im6.q16 -format '%w %h\n' "$portrait" 2>/dev/null)
 
-# What the command-line tool says about the photo with these handles (the box rule, as the app proposes
-# them, when none are given): "TOP_X TOP_Y CHIN_X CHIN_Y" and the check card's icons from top to bottom.
+# What the command-line tool says about the photo with these handles (as the app proposes them, the box
+# rule moved onto the hair's and the chin's edges, when none are given): "TOP_X TOP_Y CHIN_X CHIN_Y" and
+# the check card's icons from top to bottom.
 report() {
-  "$cli" --json --handles box "$@" "$portrait" 2>/dev/null | python3 -c '
+  "$cli" --json "$@" "$portrait" 2>/dev/null | python3 -c '
 import json, sys
 r = json.load(sys.stdin)
 m = r["marks"]
