@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tavimoro::cli::testing {
@@ -25,6 +26,13 @@ class ScratchDir {
 void write_bytes(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes);
 std::vector<std::uint8_t> read_bytes(const std::filesystem::path& file);
 std::vector<std::string> folder_entries(const std::filesystem::path& folder);  // sorted names
+
+// The system's text for a missing file, as the program reports it.
+#ifdef _WIN32
+inline constexpr std::string_view NO_SUCH_FILE = "The system cannot find the file specified";
+#else
+inline constexpr std::string_view NO_SUCH_FILE = "No such file or directory";
+#endif
 
 struct RunResult {
   int status = -1;  // exit status, or -1 when the program did not exit normally
