@@ -75,8 +75,8 @@ TEST(PhotoInput, MissingFilesAndFoldersAreReportedWithTheSystemText) {
   const auto missing = read_photo((dir / "gone.jpg").string());
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().kind, ReadError::Kind::Unopenable);
-  EXPECT_EQ(missing.error().os_text, testing::NO_SUCH_FILE);
-  EXPECT_EQ(missing.error().log, "cannot open: " + std::string(testing::NO_SUCH_FILE));
+  EXPECT_EQ(missing.error().os_text, testing::missing_file_text());
+  EXPECT_EQ(missing.error().log, "cannot open: " + testing::missing_file_text());
 
   const auto folder = read_photo(dir.path().string());
   ASSERT_FALSE(folder);

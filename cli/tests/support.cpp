@@ -19,12 +19,29 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <string_view>
+#include <system_error>
 
 #include <gtest/gtest.h>
 
 #include "tavimoro/utf8.h"
 
 namespace tavimoro::cli::testing {
+
+#ifdef _WIN32
+namespace {
+std::string system_text(DWORD code) {
+  std::string text = std::error_code(static_cast<int>(code), std::system_category()).message();
+  while (!text.empty() && std::string_view("\r\n .").find(text.back()) != std::string_view::npos) text.pop_back();
+  return text;
+}
+}  // namespace
+std::string missing_file_text() { return system_text(ERROR_FILE_NOT_FOUND); }
+std::string missing_folder_text() { return system_text(ERROR_PATH_NOT_FOUND); }
+#else
+std::string missing_file_text() { return "No such file or directory"; }
+std::string missing_folder_text() { return "No such file or directory"; }
+#endif
 
 ScratchDir::ScratchDir() {
   static std::atomic<unsigned> counter{0};

@@ -27,12 +27,10 @@ void write_bytes(const std::filesystem::path& file, const std::vector<std::uint8
 std::vector<std::uint8_t> read_bytes(const std::filesystem::path& file);
 std::vector<std::string> folder_entries(const std::filesystem::path& folder);  // sorted names
 
-// The system's text for a missing file, as the program reports it.
-#ifdef _WIN32
-inline constexpr std::string_view NO_SUCH_FILE = "The system cannot find the file specified";
-#else
-inline constexpr std::string_view NO_SUCH_FILE = "No such file or directory";
-#endif
+// The system's texts for a missing file and for a missing folder on the way to one, as the program
+// reports them; the same on Linux, and Windows' own (Wine's wording differs from Windows') there.
+std::string missing_file_text();
+std::string missing_folder_text();
 
 struct RunResult {
   int status = -1;  // exit status, or -1 when the program did not exit normally

@@ -23,10 +23,12 @@ class PhotoFile : public ::testing::Test {
   void SetUp() override {
     dir_ = fs::temp_directory_path() /
            (std::string("tavimoro-photo-file-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
+    remove_scratch();
     fs::create_directories(dir_);
   }
-  void TearDown() override {
+  void TearDown() override { remove_scratch(); }
+
+  void remove_scratch() {
 #ifdef _WIN32
     // The C runtime under the library's remove_all stops at 260 characters; the system does not.
     std::error_code ignored;
