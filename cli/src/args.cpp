@@ -1,3 +1,4 @@
+#include "tavimoro/utf8.h"
 #include "args.h"
 
 #include <algorithm>
@@ -255,9 +256,9 @@ std::expected<Options, UsageError> parse_args(std::span<const std::string_view> 
       (name == "--top" ? top : chin) = point;
     } else if (name == "--online") {
       if (value.empty()) return usage(lang, TextKey::CliNeedsValue, {name});
-      options.online_file = std::filesystem::path(value);
+      options.online_file = utf8_path(value);
     } else if (name == "--sheet") {
-      const std::filesystem::path file(value);
+      const std::filesystem::path file = utf8_path(value);
       // Standard output has no extension to tell the format by: it gets the PDF.
       const auto kind = value == STDOUT_FILE ? std::optional(OutputKind::SheetPdf) : sheet_kind_of(file);
       if (!kind) return usage(lang, TextKey::CliSheetName, {value});

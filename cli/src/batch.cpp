@@ -1,13 +1,12 @@
 #include "batch.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "system.h"
 #include "tavimoro/workers.h"
 
 namespace tavimoro::cli {
@@ -104,10 +103,9 @@ void MemoryBudget::give_back(std::uint64_t bytes) {
 }
 
 std::uint64_t default_memory_budget() {
-  const long pages = ::sysconf(_SC_PHYS_PAGES);
-  const long page_size = ::sysconf(_SC_PAGESIZE);
-  if (pages <= 0 || page_size <= 0) return std::uint64_t{4} << 30;
-  return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page_size) / 4;
+  const std::optional<std::uint64_t> memory = physical_memory_bytes();
+  if (!memory) return std::uint64_t{4} << 30;
+  return *memory / 4;
 }
 
 }  // namespace tavimoro::cli

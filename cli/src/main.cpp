@@ -1,8 +1,5 @@
 // tavimoro-cli: the photo pipeline of the desktop app, for batches and scripts.
-#include <unistd.h>
-
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,20 +18,12 @@
 #include "report.h"
 #include "spec_list.h"
 #include "tavimoro/durable_write.h"
+#include "system.h"
 #include "tavimoro/version.h"
 #include "tavimoro/workers.h"
 
 namespace tavimoro::cli {
 namespace {
-
-// Outside a desktop session the interface language is the first entry of LANGUAGE, a colon-separated
-// list of locale names.
-Lang os_language() {
-  const char* value = std::getenv("LANGUAGE");
-  if (value == nullptr) return Lang::En;
-  const std::string_view list(value);
-  return lang_from_locale_name(list.substr(0, list.find(':')));
-}
 
 std::string today_utc() {
   const std::chrono::year_month_day day{std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now())};
@@ -76,7 +65,7 @@ std::optional<int> refuse_before_work(const Options& options, const std::vector<
     return usage_error(lang, fill_in(tr(lang, TextKey::CliOutputIsPhoto), {over->output, options.photos[over->photo]}));
   }
   const bool file_on_stdout = options.online_file == STDOUT_FILE || options.sheet_file == STDOUT_FILE;
-  if (file_on_stdout && ::isatty(STDOUT_FILENO) == 1) return usage_error(lang, std::string(tr(lang, TextKey::CliTerminal)));
+  if (file_on_stdout && is_terminal(stdout)) return usage_error(lang, std::string(tr(lang, TextKey::CliTerminal)));
   if (options.out_dir) {
     std::error_code error;
     std::filesystem::create_directories(*options.out_dir, error);
@@ -98,7 +87,7 @@ int run(const Options& options, const std::vector<PhotoPlan>& plans) {
   const bool several = count > 1;
   const bool file_on_stdout = options.online_file == STDOUT_FILE || options.sheet_file == STDOUT_FILE;
   std::FILE* reports = file_on_stdout ? stderr : stdout;
-  ProgressLine progress(stderr, several && !options.json && ::isatty(STDERR_FILENO) == 1, count);
+  ProgressLine progress(stderr, several && !options.json && is_terminal(stderr), count);
   RunStatus status;
   MemoryBudget budget(options.max_memory);
   bool block_printed = false;
@@ -135,9 +124,9 @@ int run(const Options& options, const std::vector<PhotoPlan>& plans) {
 }
 
 int main_cli(int argc, char** argv) {
-  const std::vector<std::string_view> args(argv + 1, argv + argc);
-  // A reader of standard output that goes away shows as a failed write, not as a silent end.
-  std::signal(SIGPIPE, SIG_IGN);
+  prepare_process();
+  const std::vector<std::string> arg_texts = utf8_arguments(argc, argv);
+  const std::vector<std::string_view> args(arg_texts.begin(), arg_texts.end());
   // Ctrl+C or a stop leaves no hidden half-written output behind.
   remove_temporary_files_on_interrupt();
   const Defaults defaults{detect_lang(os_language), today_utc(), usable_cpu_count(),

@@ -1,3 +1,4 @@
+#include "tavimoro/utf8.h"
 #include "outputs.h"
 
 #include <sys/stat.h>
@@ -15,7 +16,7 @@ namespace tavimoro::cli {
 
 std::string photo_stem(std::string_view photo) {
   if (photo == STDIN_PHOTO) return "";
-  const std::string name = std::filesystem::path(photo).filename().string();
+  const std::string name = path_utf8(utf8_path(photo).filename());
   const auto dot = name.rfind('.');
   if (dot == std::string::npos || dot == 0 || name == "..") return name;
   return name.substr(0, dot);

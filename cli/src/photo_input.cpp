@@ -6,10 +6,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <string>
 #include <system_error>
 
 #include "args.h"
+#include "tavimoro/photo_file.h"
+#include "tavimoro/utf8.h"
 
 namespace tavimoro::cli {
 namespace {
@@ -58,9 +61,26 @@ std::expected<std::vector<std::uint8_t>, ReadError> read_limited(int fd, std::ui
 
 std::expected<std::vector<std::uint8_t>, ReadError> read_photo(std::string_view photo, std::uint64_t limit) {
   if (photo == STDIN_PHOTO) return read_limited(STDIN_FILENO, limit);
-  const std::string path(photo);
-  // A FIFO without a writer would block open() for ever; opened without blocking it reads as empty, and
-  // a writer that is there is then read in the usual blocking way.
+  const std::filesystem::path path = utf8_path(photo);
+  auto bytes = read_photo_file(path, limit);
+  if (bytes) return std::move(*bytes);
+  const PhotoFileError& error = bytes.error();
+  switch (error.kind) {
+    case PhotoFileError::Kind::Unopenable:
+      return std::unexpected(ReadError{ReadError::Kind::Unopenable, "cannot open: " + error.os_text, error.os_text});
+    case PhotoFileError::Kind::TooLarge: return std::unexpected(too_large(limit));
+    case PhotoFileError::Kind::Failed:
+      return std::unexpected(ReadError{ReadError::Kind::Failed, "read failed: " + error.os_text, error.os_text});
+    case PhotoFileError::Kind::NotRegular: break;
+  }
+  std::error_code ignored;
+  if (std::filesystem::is_directory(path, ignored)) return std::unexpected(read_failed(EISDIR));
+#ifdef _WIN32
+  return std::unexpected(ReadError{ReadError::Kind::Failed, "read failed: not a regular file", "not a regular file"});
+#else
+  // A named pipe or a device (a shell's process substitution, /dev/stdin) is read to its end, as
+  // standard input is. A FIFO without a writer would block open() for ever; opened without blocking it
+  // reads as empty, and a writer that is there is then read in the usual blocking way.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     const int code = errno;
@@ -71,9 +91,10 @@ std::expected<std::vector<std::uint8_t>, ReadError> read_photo(std::string_view 
     ::close(fd);
     return std::unexpected(read_failed(code));
   }
-  auto bytes = read_limited(fd, limit);
+  auto streamed = read_limited(fd, limit);
   ::close(fd);
-  return bytes;
+  return streamed;
+#endif
 }
 
 }  // namespace tavimoro::cli

@@ -6,10 +6,11 @@
 #include <string_view>
 #include <vector>
 
+#include "tavimoro/photo_file.h"
+
 namespace tavimoro::cli {
 
-// The largest photo file read: 80 MiB. One byte more is refused like a file that is not a photo.
-inline constexpr std::uint64_t MAX_PHOTO_FILE_BYTES = 83'886'080;
+using tavimoro::MAX_PHOTO_FILE_BYTES;
 
 struct ReadError {
   enum class Kind : std::uint8_t { Unopenable, TooLarge, Failed } kind;

@@ -1,21 +1,9 @@
 #include "progress.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
+#include "system.h"
 #include "tavimoro/utf8.h"
 
 namespace tavimoro::cli {
-namespace {
-
-std::size_t terminal_width(std::FILE* stream) {
-  winsize size{};
-  if (::ioctl(::fileno(stream), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
-  return 80;
-}
-
-}  // namespace
-
 std::string progress_text(std::size_t finished, std::size_t total, std::string_view current, std::size_t width) {
   std::string text(1, '[');
   text += std::to_string(finished) + "/" + std::to_string(total) + "] ";

@@ -100,6 +100,14 @@ std::string report_json(const PhotoReport& report) {
   return json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
+// On Windows the backslash separates a path's folders, and a file name there holds no control
+// character to be mistaken for an escape: it is shown as it is.
+#ifdef _WIN32
+constexpr bool BACKSLASH_IS_SEPARATOR = true;
+#else
+constexpr bool BACKSLASH_IS_SEPARATOR = false;
+#endif
+
 std::string terminal_text(std::string_view text) {
   static constexpr char HEX[] = "0123456789ABCDEF";
   std::string out;
@@ -110,7 +118,7 @@ std::string terminal_text(std::string_view text) {
       out += "\\x";
       out += HEX[c >> 4];
       out += HEX[c & 0xF];
-    } else if (c == '\\') {
+    } else if (c == '\\' && !BACKSLASH_IS_SEPARATOR) {
       out += "\\\\";
     } else {
       append_code_point(out, c);

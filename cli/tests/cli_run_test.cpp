@@ -1,4 +1,8 @@
 // End-to-end runs of the built tavimoro-cli on photos made here.
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -25,6 +29,8 @@ namespace {
 using nlohmann::json;
 
 using testing::folder_entries;
+using testing::missing_file_text;
+using testing::missing_folder_text;
 using testing::read_bytes;
 using testing::RunOptions;
 using testing::RunResult;
@@ -311,7 +317,7 @@ TEST_F(CliRun, PhotosThatCannotBeOpenedDoNotStopTheOthers) {
   };
   for (const Failure& f : {Failure{1, NOT_A_PHOTO, "not a readable photo: "}, Failure{2, TOO_SMALL, "photo too small (150x150)"},
                            Failure{3, TOO_LARGE, "file larger than 83886080 bytes"},
-                           Failure{4, "No such file or directory", "cannot open: "}}) {
+                           Failure{4, missing_file_text(), "cannot open: "}}) {
     const auto& report = reports[f.index];
     EXPECT_EQ(report.size(), 4u) << report;
     EXPECT_EQ(report["ok"], false);
@@ -328,16 +334,29 @@ TEST_F(CliRun, AnOutputThatCannotBeWrittenExitsThreeAndLeavesNoPartialFile) {
   const RunResult missing_folder = cli({"--json", "--online", (dir / "no" / "a.jpg").string(), photo});
   EXPECT_EQ(missing_folder.status, 3);
   const auto report = json::parse(missing_folder.out);
-  EXPECT_EQ(report["outputs"][0], (json{{"path", (dir / "no" / "a.jpg").string()}, {"error", "No such file or directory"}}));
+  EXPECT_EQ(report["outputs"][0], (json{{"path", (dir / "no" / "a.jpg").string()}, {"error", missing_folder_text()}}));
   // A photo whose file was not written is not ok, though it opened.
   EXPECT_EQ(report["ok"], false);
   EXPECT_EQ(report["error"], tr(Lang::En, TextKey::SaveFailed));
-  EXPECT_EQ(report["log"], "could not write " + (dir / "no" / "a.jpg").string() + ": No such file or directory");
+  EXPECT_EQ(report["log"], "could not write " + (dir / "no" / "a.jpg").string() + ": " + missing_folder_text());
   EXPECT_EQ(report["width"], 600);
 
-  // A file size limit stands in for a full disk; the file from before must survive whole.
   const std::vector<std::uint8_t> old{'o', 'l', 'd'};
   write_bytes(dir / "a.jpg", old);
+#ifdef _WIN32
+  // The old file held open without sharing, as another program may hold it: the replacing rename is
+  // refused, and the file from before must survive whole.
+  const HANDLE held = ::CreateFileW((dir / "a.jpg").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const RunResult refused = cli({"--online", (dir / "a.jpg").string(), photo});
+  ::CloseHandle(held);
+  EXPECT_EQ(refused.status, 3) << refused.out << refused.err;
+  EXPECT_NE(refused.err.find(photo + ": could not write " + (dir / "a.jpg").string() + ": "), std::string::npos)
+      << refused.err;
+  EXPECT_EQ(read_bytes(dir / "a.jpg"), old);
+  EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"a.jpg", "p.jpg"}));
+#else
+  // A file size limit stands in for a full disk; the file from before must survive whole.
   RunOptions limited;
   limited.file_size_limit = 16 * 1024;
   const RunResult full = cli({"--online", (dir / "a.jpg").string(), photo}, limited);
@@ -352,6 +371,7 @@ TEST_F(CliRun, AnOutputThatCannotBeWrittenExitsThreeAndLeavesNoPartialFile) {
   EXPECT_NE(full.out.find(photo + ": 600 × 800\n"), std::string::npos) << full.out;
   EXPECT_EQ(read_bytes(dir / "a.jpg"), old);
   EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"a.jpg", "p.jpg"}));
+#endif
 }
 
 TEST_F(CliRun, UsageErrorsExitTwoAndWriteNothing) {
@@ -450,7 +470,10 @@ TEST_F(CliRun, MessagesFollowTheChosenOrDetectedLanguage) {
       {{"--lang", "de"}, {}, Lang::De},
       {{"--lang", "EN"}, {"LANG=fr_FR.UTF-8"}, Lang::En},
       {{}, {"LANG=es_ES.UTF-8"}, Lang::Es},
+#ifndef _WIN32
+      // Elsewhere than on Windows, whose own user setting stands in for it.
       {{}, {"LANGUAGE=pt_BR:en"}, Lang::Pt},
+#endif
       {{}, {}, Lang::En},
   };
   const std::string photo = generated("p.jpg");

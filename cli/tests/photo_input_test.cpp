@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <io.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -35,10 +38,15 @@ TEST(PhotoInput, ReadsUpToEightyMebibytesAndNotOneByteMore) {
 }
 
 TEST(PhotoInput, AStreamIsCutOffPastTheLimit) {
+#ifdef _WIN32
+  const auto make_pipe = [](int* ends) { return ::_pipe(ends, 65536, _O_BINARY); };
+#else
   ::signal(SIGPIPE, SIG_IGN);  // the reader may close its end first
+  const auto make_pipe = [](int* ends) { return ::pipe(ends); };
+#endif
   for (const std::size_t length : {std::size_t{300'000}, std::size_t{300'001}}) {
     int ends[2];
-    ASSERT_EQ(::pipe(ends), 0);
+    ASSERT_EQ(make_pipe(ends), 0);
     std::thread writer([&] {
       const std::vector<char> data(length, 'x');
       std::size_t done = 0;
@@ -67,8 +75,8 @@ TEST(PhotoInput, MissingFilesAndFoldersAreReportedWithTheSystemText) {
   const auto missing = read_photo((dir / "gone.jpg").string());
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().kind, ReadError::Kind::Unopenable);
-  EXPECT_EQ(missing.error().os_text, "No such file or directory");
-  EXPECT_EQ(missing.error().log, "cannot open: No such file or directory");
+  EXPECT_EQ(missing.error().os_text, testing::missing_file_text());
+  EXPECT_EQ(missing.error().log, "cannot open: " + testing::missing_file_text());
 
   const auto folder = read_photo(dir.path().string());
   ASSERT_FALSE(folder);

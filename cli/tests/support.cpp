@@ -1,11 +1,15 @@
 #include "support.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <stdlib.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -15,10 +19,29 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <string_view>
+#include <system_error>
 
 #include <gtest/gtest.h>
 
+#include "tavimoro/utf8.h"
+
 namespace tavimoro::cli::testing {
+
+#ifdef _WIN32
+namespace {
+std::string system_text(DWORD code) {
+  std::string text = std::error_code(static_cast<int>(code), std::system_category()).message();
+  while (!text.empty() && std::string_view("\r\n .").find(text.back()) != std::string_view::npos) text.pop_back();
+  return text;
+}
+}  // namespace
+std::string missing_file_text() { return system_text(ERROR_FILE_NOT_FOUND); }
+std::string missing_folder_text() { return system_text(ERROR_PATH_NOT_FOUND); }
+#else
+std::string missing_file_text() { return "No such file or directory"; }
+std::string missing_folder_text() { return "No such file or directory"; }
+#endif
 
 ScratchDir::ScratchDir() {
   static std::atomic<unsigned> counter{0};
@@ -50,10 +73,88 @@ std::vector<std::uint8_t> read_bytes(const std::filesystem::path& file) {
 
 std::vector<std::string> folder_entries(const std::filesystem::path& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(path_utf8(entry.path().filename()));
+  }
   std::sort(names.begin(), names.end());
   return names;
 }
+
+#ifdef _WIN32
+
+namespace {
+
+// One argument quoted for the C runtime's parser of the child: backslashes before a quote doubled.
+std::wstring quoted(const std::wstring& arg) {
+  std::wstring text = L"\"";
+  std::size_t slashes = 0;
+  for (const wchar_t c : arg) {
+    if (c == L'\\') {
+      ++slashes;
+      continue;
+    }
+    text.append(c == L'"' ? slashes * 2 + 1 : slashes, L'\\');
+    slashes = 0;
+    text += c;
+  }
+  text.append(slashes * 2, L'\\');
+  return text + L"\"";
+}
+
+HANDLE inheritable(const std::filesystem::path& file, bool write) {
+  SECURITY_ATTRIBUTES security{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  return ::CreateFileW(file.c_str(), write ? GENERIC_WRITE : GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                       &security, write ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+}  // namespace
+
+// The Windows form: CreateProcessW with the three standard handles on files. A file size limit has no
+// Windows counterpart; a test that needs one stays on Linux.
+RunResult run_program(const std::filesystem::path& program, const std::vector<std::string>& args,
+                      const RunOptions& options) {
+  if (options.file_size_limit) throw std::runtime_error("no file size limit for a child on Windows");
+  ScratchDir capture;
+  const std::filesystem::path out_file = capture / "stdout";
+  const std::filesystem::path err_file = capture / "stderr";
+  const std::filesystem::path in_file = options.stdin_file ? *options.stdin_file : capture / "empty";
+  if (!options.stdin_file) write_bytes(in_file, {});
+
+  std::wstring command = quoted(program.native());
+  for (const std::string& arg : args) command += L" " + quoted(utf8_path(arg).native());
+  for (const std::string& assignment : options.env) ::_putenv(assignment.c_str());
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = inheritable(in_file, false);
+  startup.hStdOutput = inheritable(out_file, true);
+  startup.hStdError = inheritable(err_file, true);
+  PROCESS_INFORMATION process{};
+  const bool started = ::CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                                        &startup, &process);
+  for (HANDLE handle : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) ::CloseHandle(handle);
+  if (!started) throw std::runtime_error("cannot start " + program.string());
+  ::WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 0;
+  ::GetExitCodeProcess(process.hProcess, &code);
+  ::CloseHandle(process.hThread);
+  ::CloseHandle(process.hProcess);
+  // The environment additions were for the child only.
+  for (const std::string& assignment : options.env) {
+    ::_putenv((assignment.substr(0, assignment.find('=') + 1)).c_str());
+  }
+
+  RunResult result;
+  result.status = static_cast<int>(code);
+  const auto out_bytes = read_bytes(out_file);
+  const auto err_bytes = read_bytes(err_file);
+  result.out.assign(out_bytes.begin(), out_bytes.end());
+  result.err.assign(err_bytes.begin(), err_bytes.end());
+  return result;
+}
+
+#else
 
 RunResult run_program(const std::filesystem::path& program, const std::vector<std::string>& args,
                       const RunOptions& options) {
@@ -134,5 +235,7 @@ RunResult run_program(const std::filesystem::path& program, const std::vector<st
   result.err.assign(err_bytes.begin(), err_bytes.end());
   return result;
 }
+
+#endif
 
 }  // namespace tavimoro::cli::testing

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tavimoro::cli::testing {
@@ -25,6 +26,11 @@ class ScratchDir {
 void write_bytes(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes);
 std::vector<std::uint8_t> read_bytes(const std::filesystem::path& file);
 std::vector<std::string> folder_entries(const std::filesystem::path& folder);  // sorted names
+
+// The system's texts for a missing file and for a missing folder on the way to one, as the program
+// reports them; the same on Linux, and Windows' own (Wine's wording differs from Windows') there.
+std::string missing_file_text();
+std::string missing_folder_text();
 
 struct RunResult {
   int status = -1;  // exit status, or -1 when the program did not exit normally

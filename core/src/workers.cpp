@@ -2,9 +2,13 @@
 
 #if defined(__linux__)
 #include <sched.h>
+#elif defined(_WIN32)
+#include <windows.h>
 #endif
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <system_error>
 #include <utility>
 
@@ -16,6 +20,12 @@ unsigned usable_cpu_count() {
   CPU_ZERO(&set);
   if (sched_getaffinity(0, sizeof set, &set) == 0) {
     if (const int count = CPU_COUNT(&set); count > 0) return static_cast<unsigned>(count);
+  }
+#elif defined(_WIN32)
+  DWORD_PTR process = 0;
+  DWORD_PTR system = 0;
+  if (::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system) && process != 0) {
+    return static_cast<unsigned>(std::popcount(static_cast<std::uint64_t>(process)));
   }
 #endif
   return std::max(std::thread::hardware_concurrency(), 1u);

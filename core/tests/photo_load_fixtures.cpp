@@ -410,7 +410,7 @@ Bytes tiff(const TiffSpec& spec, std::span<const std::uint8_t> samples) { return
 
 Bytes tiff_pages(const std::vector<std::pair<TiffSpec, Bytes>>& pages) {
   const std::filesystem::path file = scratch_file(".tif");
-  TIFF* t = TIFFOpen(file.c_str(), "w");
+  TIFF* t = TIFFOpen(file.string().c_str(), "w");  // a plain ASCII name in the temporary folder
   require(t != nullptr, "TIFFOpen");
   for (const auto& [spec, samples] : pages) {
     write_page(t, spec, samples);

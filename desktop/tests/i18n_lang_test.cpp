@@ -6,6 +6,7 @@
 
 #include "i18n/lang.h"
 #include "scoped_env.h"
+#include "tavimoro/utf8.h"
 
 namespace tavimoro {
 namespace {
@@ -39,6 +40,12 @@ TEST(DetectLang, ReadsLangThenLcAllThenAsksTheSystem) {
       {nullptr, nullptr, Lang::De, Lang::De, true},
   };
   for (const Case& c : cases) {
+#ifdef _WIN32
+    // Windows keeps the environment as wide text, so bytes that are not UTF-8 cannot be put there, and
+    // its C runtime removes a variable set to the empty text.
+    const auto unspellable = [](const char* value) { return value && (!is_valid_utf8(value) || *value == '\0'); };
+    if (unspellable(c.lang) || unspellable(c.lc_all)) continue;
+#endif
     SCOPED_TRACE(std::string(c.lang ? c.lang : "(unset)") + " / " + (c.lc_all ? c.lc_all : "(unset)"));
     const ScopedEnv lang("LANG", c.lang);
     const ScopedEnv lc_all("LC_ALL", c.lc_all);

@@ -385,7 +385,7 @@ TEST_F(SettingsTest, DefaultFolderFollowsTheDataFolderRule) {
     const ScopedEnv xdg("XDG_DATA_HOME", "/data");
     EXPECT_EQ(settings_path(), fs::path("/data/Brennwick/Tavimoro/settings.json"));
   }
-  const ScopedEnv xdg("XDG_DATA_HOME", folder_.c_str());
+  const ScopedEnv xdg("XDG_DATA_HOME", folder_.string().c_str());
   Settings settings = english_defaults();
   settings.schema = 1;
   settings.theme = Theme::Light;

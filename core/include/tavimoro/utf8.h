@@ -2,6 +2,7 @@
 // The one UTF-8 walker of the program: file names, labels, progress lines and environment values all
 // step through text with it.
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -25,5 +26,12 @@ std::string_view first_code_points(std::string_view text, std::size_t count);
 // Appends the character in UTF-8; a value that is no character (a surrogate, or past U+10FFFF) appends
 // U+FFFD.
 void append_code_point(std::string& out, char32_t c);
+
+// A file name given as UTF-8 text (a command-line argument, a setting). A narrow std::string would be
+// read in the ANSI code page on Windows; on Linux the bytes are the name as they are.
+std::filesystem::path utf8_path(std::string_view text);
+
+// The name as UTF-8 text: on Linux its bytes as they are, on Windows converted from wide text.
+std::string path_utf8(const std::filesystem::path& path);
 
 }  // namespace tavimoro

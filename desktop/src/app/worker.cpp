@@ -1,19 +1,14 @@
 #include "app/worker.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <system_error>
 #include <vector>
 
 #include "base/log.h"
 #include "i18n/translations.h"
 #include "tavimoro/face.h"
+#include "tavimoro/photo_file.h"
 #include "tavimoro/refine.h"
 #include "tavimoro/resize.h"
 #include "tavimoro/text.h"
@@ -28,15 +23,6 @@ constexpr unsigned DISPLAY_COPY_THREADS = 4;
 
 unsigned display_copy_threads() { return std::min(DISPLAY_COPY_THREADS, default_worker_count()); }
 
-std::string system_text(int error) { return std::error_code(error, std::generic_category()).message(); }
-
-struct FileDescriptor {
-  int fd = -1;
-  ~FileDescriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 PhotoMessage failed(std::string text) { return PhotoMessage{PhotoFailed{std::move(text)}}; }
 
 // The face box's rule, then the handles moved onto the hair's and the chin's edges where the photo
@@ -50,51 +36,29 @@ FaceResult proposed_marks(const RgbImage& image, Workers& workers) {
 PhotoMessage open_and_decode(const std::filesystem::path& path, Lang lang, std::string stem) {
   const std::string not_a_photo(tr(lang, TextKey::NotAPhoto));
   const std::string too_large(tr(lang, TextKey::PhotoTooLarge));
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return failed(system_text(errno));
-  if (info.st_size > 0 && static_cast<std::uintmax_t>(info.st_size) > MAX_PHOTO_FILE_BYTES) return failed(too_large);
-
-  // A folder, a pipe or a device is no photo, and reading a pipe could wait forever. The check is
-  // made again on the opened file, which cannot be swapped underneath.
-  FileDescriptor file;
-  if (S_ISREG(info.st_mode)) file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (!S_ISREG(info.st_mode) || (file.fd >= 0 && (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)))) {
-    log_warn("read failed: not a regular file");
-    return failed(not_a_photo);
-  }
-  if (file.fd < 0) {
-    log_warn("read failed: " + system_text(errno));
-    return failed(not_a_photo);
-  }
-  if (static_cast<std::uintmax_t>(info.st_size) > MAX_PHOTO_FILE_BYTES) return failed(too_large);
-
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));
-  std::size_t filled = 0;
-  for (;;) {
-    if (filled == bytes.size()) {
-      // The file may have grown since it was measured; read on, within the limit.
-      if (bytes.size() >= MAX_PHOTO_FILE_BYTES + 1) break;
-      bytes.resize(std::min<std::size_t>(std::max<std::size_t>(bytes.size() * 2, 65536), MAX_PHOTO_FILE_BYTES + 1));
+  auto bytes = read_photo_file(path, MAX_PHOTO_FILE_BYTES);
+  if (!bytes) {
+    switch (bytes.error().kind) {
+      case PhotoFileError::Kind::Unopenable:
+        return failed(bytes.error().os_text);
+      case PhotoFileError::Kind::NotRegular:
+        log_warn("read failed: not a regular file");
+        return failed(not_a_photo);
+      case PhotoFileError::Kind::TooLarge:
+        return failed(too_large);
+      case PhotoFileError::Kind::Failed:
+        log_warn("read failed: " + bytes.error().os_text);
+        return failed(not_a_photo);
     }
-    const ssize_t got = ::read(file.fd, bytes.data() + filled, bytes.size() - filled);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      log_warn("read failed: " + system_text(errno));
-      return failed(not_a_photo);
-    }
-    if (got == 0) break;
-    filled += static_cast<std::size_t>(got);
   }
-  if (filled > MAX_PHOTO_FILE_BYTES) return failed(too_large);
-  bytes.resize(filled);
 
-  auto loaded = load_photo(bytes);
+  auto loaded = load_photo(*bytes);
   if (!loaded) {
     log_warn("load failed: " + loaded.error().text());
     const bool too_small = std::holds_alternative<LoadError::TooSmall>(loaded.error().kind);
     return failed(std::string(tr(lang, too_small ? TextKey::PhotoTooSmall : TextKey::NotAPhoto)));
   }
-  bytes = {};  // the encoded file is not needed any more; the decoded photo is much larger
+  *bytes = {};  // the encoded file is not needed any more; the decoded photo is much larger
 
   // The display copy needs only the photo, so it is made while the face is searched for: two tasks
   // side by side, each spreading its own work over threads of its own.

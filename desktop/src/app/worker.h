@@ -12,12 +12,12 @@
 #include "i18n/lang.h"
 #include "tavimoro/geom.h"
 #include "tavimoro/image.h"
+#include "tavimoro/photo_file.h"
 #include "tavimoro/photo_load.h"
 #include "tavimoro/workers.h"
 
 namespace tavimoro {
 
-inline constexpr std::uintmax_t MAX_PHOTO_FILE_BYTES = 83'886'080;  // 80 MiB
 inline constexpr std::uint32_t DISPLAY_MAX_SIDE = 1600;
 
 struct PhotoReady {
