@@ -167,8 +167,10 @@ TEST_F(CliRun, OpensHeicAndAvifPortraitsUprightWithoutTheirExifOrientation) {
     ASSERT_EQ(tagged.status, 0) << tagged.err;
 
     const RunResult run = cli({"--json", "--today", "2026-01-01", file});
-    ASSERT_EQ(run.status, 0) << name << ": " << run.out << run.err;
+    // The crop reaches past this portrait's top: status 4, the photo needs a look.
+    ASSERT_EQ(run.status, 4) << name << ": " << run.out << run.err;
     const auto report = json::parse(run.out);
+    EXPECT_EQ(report["ok"], true) << name;
     EXPECT_EQ(report["width"], 800) << name;
     EXPECT_EQ(report["height"], 1000) << name;
     EXPECT_EQ(report["faces"], 1) << name;
