@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -143,6 +144,45 @@ class CliRun : public ::testing::Test {
 
   ScratchDir dir;
 };
+
+// A program on PATH, for the tools that make test files.
+std::optional<std::filesystem::path> on_path(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::istringstream folders(path == nullptr ? "" : path);
+  for (std::string folder; std::getline(folders, folder, ':');) {
+    const std::filesystem::path candidate = std::filesystem::path(folder) / program;
+    if (!folder.empty() && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return std::nullopt;
+}
+
+TEST_F(CliRun, OpensHeicAndAvifPortraitsUprightWithoutTheirExifOrientation) {
+  const std::optional<std::filesystem::path> photo = portrait_fixture();
+  if (!photo) GTEST_SKIP() << "TAVIMORO_FIXTURES is not set or lacks faces/obama_portrait.pgm";
+  const auto heif_enc = on_path("heif-enc"), exiftool = on_path("exiftool");
+  if (!heif_enc || !exiftool) GTEST_SKIP() << "heif-enc or exiftool is not installed (see dev.sh)";
+  save_jpeg(dir / "portrait.jpg", read_image(*photo));
+  // Stored upright, with no rotation box: the EXIF Orientation's quarter turn describes nothing the
+  // pixels need, as a HEIF reader takes the file's own boxes alone.
+  for (const std::string name : {"IMG_0001.HEIC", "portrait.avif"}) {
+    const std::string file = (dir / name).string();
+    const RunResult made = testing::run_program(*heif_enc, {"-q", "85", (dir / "portrait.jpg").string(), "-o", file});
+    ASSERT_EQ(made.status, 0) << made.err;
+    const RunResult tagged = testing::run_program(
+        *exiftool, {"-q", "-overwrite_original", "-Orientation#=6", "-DateTimeOriginal=2025:11:02 10:00:00", file});
+    ASSERT_EQ(tagged.status, 0) << tagged.err;
+
+    const RunResult run = cli({"--json", "--today", "2026-01-01", file});
+    // The crop reaches past this portrait's top: status 4, the photo needs a look.
+    ASSERT_EQ(run.status, 4) << name << ": " << run.out << run.err;
+    const auto report = json::parse(run.out);
+    EXPECT_EQ(report["ok"], true) << name;
+    EXPECT_EQ(report["width"], 800) << name;
+    EXPECT_EQ(report["height"], 1000) << name;
+    EXPECT_EQ(report["faces"], 1) << name;
+    EXPECT_EQ(report["capture_date"], "2025-11-02") << name;
+  }
+}
 
 TEST_F(CliRun, RealPortraitEndToEnd) {
   const std::optional<std::filesystem::path> photo = portrait_fixture();

@@ -675,7 +675,11 @@ std::optional<PhotoSize> peek_photo_size(std::span<const std::uint8_t> bytes) {
       if (width <= 0) return std::nullopt;
       return PhotoSize{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(std::llabs(std::int64_t{height}))};
     }
-    case Format::Heif: return decode::heif_size(bytes);
+    case Format::Heif: {
+      const auto header = decode::heif_header(bytes);
+      if (!header) return std::nullopt;
+      return header->size;
+    }
     case Format::Unknown: break;
   }
   return std::nullopt;
@@ -697,6 +701,11 @@ std::uint64_t load_memory(PhotoSize size) { return load_memory(size, 0); }
 std::optional<std::uint64_t> peek_load_memory(std::span<const std::uint8_t> bytes) {
   if (recognise(bytes) == Format::Jpeg) {
     const auto header = decode::jpeg_header(bytes);
+    if (!header) return std::nullopt;
+    return load_memory(header->size, header->decoder_bytes);
+  }
+  if (recognise(bytes) == Format::Heif) {
+    const auto header = decode::heif_header(bytes);
     if (!header) return std::nullopt;
     return load_memory(header->size, header->decoder_bytes);
   }

@@ -82,8 +82,12 @@ struct JpegHeader {
 };
 std::optional<JpegHeader> jpeg_header(std::span<const std::uint8_t> bytes);
 std::optional<PhotoSize> tiff_size(std::span<const std::uint8_t> bytes);
-// HEIF's size is already turned upright.
-std::optional<PhotoSize> heif_size(std::span<const std::uint8_t> bytes);
+// HEIF's size is already turned upright; the decoder's bytes include the image it returns.
+struct HeifHeader {
+  PhotoSize size;
+  std::uint64_t decoder_bytes = 0;
+};
+std::optional<HeifHeader> heif_header(std::span<const std::uint8_t> bytes);
 
 // Every decoder works out what it will allocate from the header and refuses more than the limit.
 // Under a fuzzer's sanitizers one valid image of the full size takes minutes, so fuzzing builds

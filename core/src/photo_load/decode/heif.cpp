@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -86,12 +88,27 @@ std::vector<std::uint8_t> exif_of(heif_image_handle* handle, std::size_t file_si
   return block;
 }
 
+// While decoding, libheif holds the coded planes (at most three full ones, and a fourth for alpha),
+// a turned copy of them when the file rotates its image, and the interleaved result, beside the
+// image returned here. Deeper samples take two bytes each.
+std::uint64_t decoder_bytes(std::uint32_t width, std::uint32_t height, bool deep) {
+  const std::uint64_t sample_bytes = deep ? 2 : 1;
+  const std::uint64_t planes = rgb_bytes(width, height) / 3 * sample_bytes * 4;
+  const std::uint64_t interleaved = rgb_bytes(width, height) * sample_bytes;
+  return planes > ALLOC_LIMIT ? planes : planes * 2 + interleaved;
+}
+
+bool is_deep(heif_image_handle* handle) { return heif_image_handle_get_luma_bits_per_pixel(handle) > 8; }
+
 }  // namespace
 
-std::optional<PhotoSize> heif_size(std::span<const std::uint8_t> bytes) {
+std::optional<HeifHeader> heif_header(std::span<const std::uint8_t> bytes) {
   const auto primary = open_primary(bytes);
   if (!primary) return std::nullopt;
-  return PhotoSize{primary->width, primary->height};
+  const std::uint32_t width = primary->width, height = primary->height;
+  const std::uint64_t working = decoder_bytes(width, height, is_deep(primary->handle.get()));
+  const std::uint64_t image = rgb_bytes(width, height);
+  return HeifHeader{{width, height}, working > std::numeric_limits<std::uint64_t>::max() - image ? std::numeric_limits<std::uint64_t>::max() : working + image};
 }
 
 Decoded decode_heif(std::span<const std::uint8_t> bytes) {
@@ -102,18 +119,13 @@ Decoded decode_heif(std::span<const std::uint8_t> bytes) {
 
   // Deeper samples come out as 16-bit words and are rounded to 8 bits here; libheif's own
   // reduction drops the low bits.
-  const int luma_bits = heif_image_handle_get_luma_bits_per_pixel(handle);
-  const bool deep = luma_bits > 8;
+  const bool deep = is_deep(handle);
   const std::uint64_t sample_bytes = deep ? 2 : 1;
 
   // The size comes from the file's 'ispe' boxes, so a file that claims more than the limit is
-  // refused before anything is decoded. While decoding, libheif holds the coded planes (at most
-  // three full ones, and a fourth for alpha), a turned copy of them when the file rotates its image,
-  // and the interleaved result beside the image returned here.
-  const std::uint64_t planes = rgb_bytes(width, height) / 3 * sample_bytes * 4;
-  const std::uint64_t interleaved = rgb_bytes(width, height) * sample_bytes;
-  const std::uint64_t working = planes > ALLOC_LIMIT ? planes : planes * 2 + interleaved;
-  if (exceeds_alloc_limit(rgb_bytes(width, height), working)) return std::unexpected(too_large("HEIF"));
+  // refused before anything is decoded.
+  if (exceeds_alloc_limit(rgb_bytes(width, height), decoder_bytes(width, height, deep)))
+    return std::unexpected(too_large("HEIF"));
 
   const std::uint32_t claimed_side = std::max({width, height, MIN_DECODE_SIDE_LIMIT});
   heif_context_set_maximum_image_size_limit(primary->context.get(),
