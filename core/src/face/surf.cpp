@@ -9,10 +9,6 @@
 #include "face/resample.h"
 #include "face/simd.h"
 
-#if defined(TAVIMORO_FACE_SSE2) && defined(__GNUC__) && defined(__x86_64__)
-#include <immintrin.h>
-#endif
-
 namespace tavimoro::face {
 namespace {
 
@@ -46,13 +42,7 @@ constexpr std::array<Patch, PATCH_COUNT> PATCHES = make_patches();
 static_assert(PATCHES[41].x == 16 && PATCHES[41].w == 16 && PATCHES[41].h == 24);
 static_assert(PATCHES[55].y == 16 && PATCHES[55].w == 36 && PATCHES[55].h == 24);
 
-#if defined(TAVIMORO_FACE_SSE2) && defined(__GNUC__) && defined(__x86_64__)
-#define TAVIMORO_FACE_AVX2 1
-bool has_avx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
-
+#if TAVIMORO_FACE_AVX2
 // One row of the integral images with all eight channels in one register: the SSE2 form's two
 // halves side by side, the same integer sums.
 [[gnu::target("avx2")]] void integral_row_avx2(const std::int32_t* gx, const std::int32_t* gy, const std::int32_t* above,
@@ -79,11 +69,7 @@ bool has_avx2() {
     // A pixel and its right neighbour from one two-byte load; the box keeps both inside.
     std::uint16_t pairs[4];
     for (std::size_t i = 0; i < 4; ++i) std::memcpy(&pairs[i], line + columns[x + i], 2);
-    const __m128i words = _mm_setr_epi32(pairs[0], pairs[1], pairs[2], pairs[3]);
-    const __m256d left = _mm256_cvtepi32_pd(_mm_and_si128(words, _mm_set1_epi32(0xff)));
-    const __m256d right = _mm256_cvtepi32_pd(_mm_srli_epi32(words, 8));
-    _mm256_store_pd(out + x, _mm256_add_pd(_mm256_mul_pd(_mm256_load_pd(near + x), left),
-                                           _mm256_mul_pd(_mm256_load_pd(far + x), right)));
+    interpolate_four(pairs, near + x, far + x, out + x);
   }
 }
 
@@ -116,17 +102,7 @@ bool has_avx2() {
       interpolate(ty.first + 1, lower);
     }
     upper_row = ty.first;
-    const __m256d ty_near = _mm256_set1_pd(ty.near), ty_far = _mm256_set1_pd(ty.far);
-    std::uint8_t* out = window.data() + y * WINDOW_SIDE;
-    for (std::size_t x = 0; x < WINDOW_SIDE; x += 4) {
-      const __m256d value = _mm256_add_pd(_mm256_mul_pd(ty_near, _mm256_load_pd(upper + x)),
-                                          _mm256_mul_pd(ty_far, _mm256_load_pd(lower + x)));
-      // Truncated to 32 bits, the low byte kept.
-      const __m128i low = _mm_and_si128(_mm256_cvttpd_epi32(value), _mm_set1_epi32(0xff));
-      const __m128i words = _mm_packus_epi32(low, low);
-      const int bytes = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
-      std::memcpy(out + x, &bytes, 4);
-    }
+    blend_four_rows(ty.near, ty.far, upper, lower, WINDOW_SIDE, window.data() + y * WINDOW_SIDE);
   }
 }
 #endif
