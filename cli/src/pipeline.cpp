@@ -19,6 +19,7 @@
 #include "photo_input.h"
 #include "tavimoro/checks.h"
 #include "tavimoro/face.h"
+#include "tavimoro/geom.h"
 #include "tavimoro/online.h"
 #include "tavimoro/refine.h"
 #include "tavimoro/photo_load.h"
@@ -45,11 +46,23 @@ struct Encoded {
 // `checked` is the photo checks' render; the sheet is made at the same resolution, so it takes that one.
 static_assert(CHECK_DPI == SHEET_DPI);
 
-std::expected<Encoded, std::string> encode_output(const Options& options, const RgbImage& image, HeadMarks marks,
-                                                  const FinishedPhoto& checked, OutputKind kind, Workers& workers) {
+// The online photo rendered at its resolution, or why it could not be.
+using OnlineRender = std::expected<FinishedPhoto, std::string>;
+
+OnlineRender render_online(const RgbImage& image, const PhotoSpec& spec, HeadMarks marks, Workers& workers) {
+  try {
+    return render_finished(image, spec, marks, online_dpi(spec), workers);
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(std::string("out of memory for the online photo"));
+  }
+}
+
+std::expected<Encoded, std::string> encode_output(const Options& options, OnlineRender& online_photo,
+                                                  const FinishedPhoto& checked, OutputKind kind) {
   const PhotoSpec& spec = *options.spec;
   if (kind == OutputKind::Online) {
-    auto online = export_online_jpeg(image, spec, marks, workers);
+    if (!online_photo) return std::unexpected(online_photo.error());
+    auto online = export_online_jpeg(std::move(*online_photo), spec);
     if (!online) return std::unexpected(std::move(online.error()));
     return Encoded{std::move(online->bytes), online->photo.image.width, online->photo.image.height};
   }
@@ -74,11 +87,11 @@ std::expected<void, std::string> write_stdout(std::span<const std::uint8_t> byte
   return {};
 }
 
-OutputReport write_output(const Options& options, const RgbImage& image, HeadMarks marks, const FinishedPhoto& checked,
-                          const PlannedOutput& planned, Workers& workers) {
+OutputReport write_output(const Options& options, OnlineRender& online_photo, const FinishedPhoto& checked,
+                          const PlannedOutput& planned) {
   OutputReport report;
   report.path = planned.path.string();
-  auto encoded = encode_output(options, image, marks, checked, planned.kind, workers);
+  auto encoded = encode_output(options, online_photo, checked, planned.kind);
   if (!encoded) {
     report.error = std::move(encoded.error());
     return report;
@@ -151,9 +164,23 @@ PhotoReport process(const Options& options, std::string_view photo, const PhotoP
                                std::string(tr(lang, finding_message(finding.kind)))});
   }
 
-  for (const PlannedOutput& planned : plan.outputs) {
-    report.outputs.push_back(write_output(options, image, marks, *finished, planned, workers));
-    const OutputReport& output = report.outputs.back();
+  // The online photo is rendered on every thread; then each output is encoded and written on a
+  // thread of its own, side by side. Each online output takes a render of its own.
+  std::vector<OnlineRender> online_photos;
+  std::vector<std::size_t> online_of(plan.outputs.size(), 0);
+  for (std::size_t i = 0; i < plan.outputs.size(); ++i) {
+    if (plan.outputs[i].kind != OutputKind::Online) continue;
+    online_of[i] = online_photos.size();
+    online_photos.push_back(online_photos.empty() ? render_online(image, *options.spec, marks, workers) : online_photos.front());
+  }
+  OnlineRender no_online = std::unexpected(std::string());
+  report.outputs.resize(plan.outputs.size());
+  // At most one output goes to standard output (the arguments see to that), so none interleave.
+  workers.run(plan.outputs.size(), [&](std::size_t i, unsigned) {
+    OnlineRender& online = plan.outputs[i].kind == OutputKind::Online ? online_photos[online_of[i]] : no_online;
+    report.outputs[i] = write_output(options, online, *finished, plan.outputs[i]);
+  });
+  for (const OutputReport& output : report.outputs) {
     if (output.error && report.error.empty()) {
       // Another folder is no help when it is standard output that failed, a closed pipe most often.
       report.error = std::string(tr(lang, planned.path == STDOUT_FILE ? TextKey::CliStdoutFailed : TextKey::SaveFailed));

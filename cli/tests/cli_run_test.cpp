@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -553,6 +554,31 @@ TEST_F(CliRun, HumanReportKeepsArgumentOrderWithoutProgressOffATerminal) {
   EXPECT_NE(run.out.find("  wrote " + (dir / "out" / "second-us-passport-print-4x6in.pdf").string() + " (1200 × 1800 px, "),
             std::string::npos)
       << run.out;
+}
+
+// One photo's outputs are made side by side when there are threads for it: the files are the same
+// bytes as on one thread, and so is the report.
+TEST_F(CliRun, OutputsAreTheSameBytesOnOneThreadAndOnSeveral) {
+  const std::optional<std::filesystem::path> pgm = portrait_fixture();
+  const std::filesystem::path photo = dir / "face.jpg";
+  save_jpeg(photo, pgm ? read_image(*pgm) : portrait(600, 800));
+  std::map<unsigned, std::string> reports;
+  for (const unsigned jobs : {1u, 4u}) {
+    const std::filesystem::path out = dir / ("out" + std::to_string(jobs));
+    std::filesystem::create_directory(out);
+    const RunResult run = cli({"--json", "--jobs", std::to_string(jobs), "--out-dir", out.string(), "--make",
+                               "online,pdf,jpeg", photo.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    json report = json::parse(run.out);
+    ASSERT_EQ(report["outputs"].size(), 3u) << run.out;
+    for (json& output : report["outputs"]) {
+      output["path"] = std::filesystem::path(output["path"].get<std::string>()).filename().string();
+      EXPECT_EQ(read_bytes(out / output["path"].get<std::string>()), read_bytes(dir / "out1" / output["path"].get<std::string>()))
+          << output["path"] << " with --jobs " << jobs;
+    }
+    reports[jobs] = report.dump();
+  }
+  EXPECT_EQ(reports[4], reports[1]);
 }
 
 // Names that clash in a batch: the desktop app's proposal for the first photo, numbered ones for the

@@ -34,13 +34,9 @@ FittedJpeg encode_jpeg_within(const RgbImage& image, std::uint64_t max_bytes) {
 
 namespace {
 
-std::expected<OnlineJpeg, std::string> export_online_on(const RgbImage& source, const PhotoSpec& spec,
-                                                        HeadMarks marks, Workers* workers) {
-  const float dpi = online_dpi(spec);
-  auto photo = workers ? render_finished(source, spec, marks, dpi, *workers) : render_finished(source, spec, marks, dpi);
-  if (!photo) return std::unexpected(std::move(photo.error()));
+std::expected<OnlineJpeg, std::string> encode_online(FinishedPhoto photo, const PhotoSpec& spec) {
   OnlineJpeg result;
-  result.photo = std::move(*photo);
+  result.photo = std::move(photo);
   const std::uint64_t max_bytes = spec.online ? spec.online->max_bytes : 0;
   FittedJpeg fitted = encode_jpeg_within(result.photo.image, max_bytes);
   // The encoder gives no bytes only when memory ran out, the finished photo being a valid image.
@@ -54,13 +50,24 @@ std::expected<OnlineJpeg, std::string> export_online_on(const RgbImage& source, 
 std::expected<OnlineJpeg, std::string> export_online(const RgbImage& source, const PhotoSpec& spec, HeadMarks marks,
                                                      Workers* workers) {
   try {
-    return export_online_on(source, spec, marks, workers);
+    const float dpi = online_dpi(spec);
+    auto photo = workers ? render_finished(source, spec, marks, dpi, *workers) : render_finished(source, spec, marks, dpi);
+    if (!photo) return std::unexpected(std::move(photo.error()));
+    return encode_online(std::move(*photo), spec);
   } catch (const std::bad_alloc&) {
     return std::unexpected(std::string("out of memory for the online photo"));
   }
 }
 
 }  // namespace
+
+std::expected<OnlineJpeg, std::string> export_online_jpeg(FinishedPhoto photo, const PhotoSpec& spec) {
+  try {
+    return encode_online(std::move(photo), spec);
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(std::string("out of memory for the online photo"));
+  }
+}
 
 std::expected<OnlineJpeg, std::string> export_online_jpeg(const RgbImage& source, const PhotoSpec& spec,
                                                           HeadMarks marks) {

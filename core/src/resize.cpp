@@ -404,10 +404,52 @@ std::vector<float> weights_by_four(const Filter& filter, std::uint32_t taps) {
   return quad;
 }
 
+#if TAVIMORO_RESIZE_AVX2
+// The same eight outputs a step, two groups of four side by side: each lane gathers its own tap k
+// and sums as the SSE2 form does. Returns how many outputs it did.
+[[gnu::target("avx2")]] std::uint32_t horizontal_grey_avx2(const Filter& horizontal, const float* weights,
+                                                           std::uint32_t taps, const float* sums, std::uint32_t tw,
+                                                           std::uint8_t* out) {
+  std::uint32_t x = 0;
+  const __m256 zero = _mm256_setzero_ps();
+  const __m256 most = _mm256_set1_ps(255.0f);
+  const __m256 half = _mm256_set1_ps(0.5f);
+  for (; x + 8 <= tw; x += 8) {
+    const Taps* t = horizontal.taps.data() + x;
+    const __m256i firsts = _mm256_setr_epi32(static_cast<int>(t[0].first), static_cast<int>(t[1].first),
+                                             static_cast<int>(t[2].first), static_cast<int>(t[3].first),
+                                             static_cast<int>(t[4].first), static_cast<int>(t[5].first),
+                                             static_cast<int>(t[6].first), static_cast<int>(t[7].first));
+    const float* low = weights + std::size_t{x / 4} * taps * 4;
+    const float* high = low + std::size_t{taps} * 4;
+    __m256 sum = zero;
+    for (std::uint32_t k = 0; k < taps; ++k) {
+      const __m256 w = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(low + std::size_t{k} * 4)),
+                                            _mm_loadu_ps(high + std::size_t{k} * 4), 1);
+      sum = _mm256_add_ps(sum, _mm256_mul_ps(w, _mm256_i32gather_ps(sums + k, firsts, 4)));
+    }
+    const __m256 clamped = _mm256_min_ps(_mm256_max_ps(sum, zero), most);
+    const __m256i whole = _mm256_cvttps_epi32(clamped);
+    const __m256 fraction = _mm256_sub_ps(clamped, _mm256_cvtepi32_ps(whole));
+    const __m256i rounded = _mm256_sub_epi32(whole, _mm256_castps_si256(_mm256_cmp_ps(fraction, half, _CMP_GE_OQ)));
+    const __m256i words = _mm256_packs_epi32(rounded, rounded);
+    const __m256i bytes = _mm256_packus_epi16(words, words);
+    const int first = _mm256_cvtsi256_si32(bytes);
+    const int second = _mm_cvtsi128_si32(_mm256_extracti128_si256(bytes, 1));
+    std::memcpy(out + x, &first, 4);
+    std::memcpy(out + x + 4, &second, 4);
+  }
+  return x;
+}
+#endif
+
 // Grey: four outputs a step, one per lane, each summing its padded taps in order.
 void horizontal_grey(const Filter& horizontal, const float* weights, std::uint32_t taps, const float* sums,
                      std::uint32_t tw, std::uint8_t* out) {
   std::uint32_t x = 0;
+#if TAVIMORO_RESIZE_AVX2
+  if (has_avx2()) x = horizontal_grey_avx2(horizontal, weights, taps, sums, tw, out);
+#endif
   for (; x + 4 <= tw; x += 4) {
     const float* c0 = sums + horizontal.taps[x].first;
     const float* c1 = sums + horizontal.taps[x + 1].first;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
 #include <array>
 #include <random>
 #include <vector>
@@ -8,6 +11,7 @@
 #include "../src/face/mlp.h"
 #include "../src/face/nms.h"
 #include "../src/face/resample.h"
+#include "../src/face/surf.h"
 
 namespace tavimoro::face {
 namespace {
@@ -107,6 +111,88 @@ TEST(Resample, ExtrapolatesTheLastColumnAndKeepsTheLowEightBits) {
   EXPECT_EQ(wrap_to_byte(-25.3), 231);
   EXPECT_EQ(wrap_to_byte(382.5), 126);
   EXPECT_EQ(wrap_to_byte(-0.4), 0);
+}
+
+// A window cut the plain way: every pixel blended from its four neighbours (zero outside the image),
+// which blend_rows matches byte for byte.
+WindowPixels plain_window(const std::vector<std::uint8_t>& image, std::int32_t width, std::int32_t height, const Box& box) {
+  const auto pixel = [&](std::int64_t x, std::int64_t y) -> double {
+    if (x < 0 || y < 0 || x >= width || y >= height) return 0;
+    return image[static_cast<std::size_t>(y * width + x)];
+  };
+  WindowPixels window{};
+  if (box.w == WINDOW_SIDE) {
+    for (std::int32_t y = 0; y < WINDOW_SIDE; ++y)
+      for (std::int32_t x = 0; x < WINDOW_SIDE; ++x)
+        window[static_cast<std::size_t>(y * WINDOW_SIDE + x)] = static_cast<std::uint8_t>(pixel(box.x + x, box.y + y));
+    return window;
+  }
+  std::array<AxisTaps, WINDOW_SIDE> taps;
+  axis_taps(box.w, taps);
+  for (std::size_t y = 0; y < WINDOW_SIDE; ++y) {
+    for (std::size_t x = 0; x < WINDOW_SIDE; ++x) {
+      const std::int64_t sx = box.x + taps[x].first, sy = box.y + taps[y].first;
+      window[y * WINDOW_SIDE + x] =
+          blend(taps[x], taps[y], pixel(sx, sy), pixel(sx + 1, sy), pixel(sx, sy + 1), pixel(sx + 1, sy + 1));
+    }
+  }
+  return window;
+}
+
+// The eight gradient channels of a window summed over one cell, straight from their definition.
+std::array<std::int32_t, 8> plain_cell(const WindowPixels& w, std::int32_t x0, std::int32_t y0, std::int32_t cw,
+                                       std::int32_t ch) {
+  const auto at = [&](std::int32_t x, std::int32_t y) { return static_cast<std::int32_t>(w[static_cast<std::size_t>(y * WINDOW_SIDE + x)]); };
+  std::array<std::int32_t, 8> sums{};
+  for (std::int32_t y = y0; y < y0 + ch; ++y) {
+    for (std::int32_t x = x0; x < x0 + cw; ++x) {
+      const std::int32_t gx = x == 0 ? 2 * (at(1, y) - at(0, y))
+                              : x == WINDOW_SIDE - 1 ? 2 * (at(x, y) - at(x - 1, y))
+                                                     : at(x + 1, y) - at(x - 1, y);
+      const std::int32_t gy = y == 0 ? 2 * (at(x, 1) - at(x, 0))
+                              : y == WINDOW_SIDE - 1 ? 2 * (at(x, y) - at(x, y - 1))
+                                                     : at(x, y + 1) - at(x, y - 1);
+      const std::array<std::int32_t, 8> channels{gy >= 0 ? gx : 0, gy >= 0 ? std::abs(gx) : 0, gy < 0 ? gx : 0,
+                                                 gy < 0 ? std::abs(gx) : 0, gx >= 0 ? gy : 0, gx >= 0 ? std::abs(gy) : 0,
+                                                 gx < 0 ? gy : 0, gx < 0 ? std::abs(gy) : 0};
+      for (std::size_t c = 0; c < 8; ++c) sums[c] += channels[c];
+    }
+  }
+  return sums;
+}
+
+// The vector paths (chosen by the processor) cut and describe windows as the plain definitions do,
+// for boxes inside the image, across its edges, larger and smaller than the window.
+TEST(Window, CutsAndFeaturesMatchTheirPlainDefinitions) {
+  std::mt19937 random(5);
+  const std::int32_t width = 157, height = 131;
+  std::vector<std::uint8_t> image(static_cast<std::size_t>(width * height));
+  for (std::uint8_t& v : image) v = static_cast<std::uint8_t>(random());
+  const Box boxes[] = {{0, 0, 40, 40},   {10, 7, 23, 23},  {50, 40, 64, 64},   {117, 91, 40, 40}, {100, 60, 57, 57},
+                       {-9, 5, 31, 31},  {140, 120, 48, 48}, {3, 3, 2, 2},    {20, 30, 97, 97},  {-60, -60, 45, 45}};
+  WindowFeatures features;
+  for (const Box& box : boxes) {
+    const std::string what = std::to_string(box.x) + "," + std::to_string(box.y) + " side " + std::to_string(box.w);
+    WindowPixels window{};
+    extract_window(image.data(), width, height, box, window);
+    EXPECT_EQ(window, plain_window(image, width, height, box)) << what;
+
+    features.compute(window);
+    // Patch 0 is the 16 x 16 one at the corner; each of its four cells is 8 x 8.
+    std::array<float, PATCH_VALUES> values{};
+    features.patch(0, values);
+    std::array<std::int32_t, PATCH_VALUES> raw{};
+    double squares = 0;
+    for (std::int32_t cell = 0; cell < 4; ++cell) {
+      const auto sums = plain_cell(window, (cell % 2) * 8, (cell / 2) * 8, 8, 8);
+      for (std::size_t c = 0; c < 8; ++c) raw[static_cast<std::size_t>(cell) * 8 + c] = sums[c];
+    }
+    for (const std::int32_t v : raw) squares += static_cast<double>(v) * v;
+    for (std::size_t i = 0; i < PATCH_VALUES; ++i) {
+      const float expected = squares == 0 ? 0.0f : static_cast<float>(raw[i]) / static_cast<float>(std::sqrt(squares));
+      EXPECT_EQ(values[i], expected) << what << " value " << i;
+    }
+  }
 }
 
 TEST(DotLanes, VectorPathRoundsExactlyLikeTheLaneByLaneOrder) {

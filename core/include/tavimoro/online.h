@@ -46,5 +46,8 @@ std::expected<OnlineJpeg, std::string> export_online_jpeg(const RgbImage& source
                                                           HeadMarks marks);
 std::expected<OnlineJpeg, std::string> export_online_jpeg(const RgbImage& source, const PhotoSpec& spec,
                                                           HeadMarks marks, Workers& workers);
+// The same from the photo render_finished already made at online_dpi(spec): only the encoding, so
+// that a caller can render on every thread and then encode beside other work.
+std::expected<OnlineJpeg, std::string> export_online_jpeg(FinishedPhoto photo, const PhotoSpec& spec);
 
 }  // namespace tavimoro

@@ -4,9 +4,12 @@
 // precision, ratio times index, truncation instead of rounding, and the low 8 bits of the result.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <utility>
 #include <vector>
+
+#include "simd.h"
 
 namespace tavimoro::face {
 
@@ -55,6 +58,32 @@ void blend_rows(std::span<const AxisTaps> y_taps, std::size_t row_begin, std::si
     for (std::size_t x = 0; x < width; ++x) out[x] = wrap_to_byte(ty.near * upper[x] + ty.far * lower[x]);
   }
 }
+
+#if TAVIMORO_FACE_AVX2
+// near * left + far * right for four columns, from each column's two-byte pair (left in the low byte).
+[[gnu::target("avx2")]] inline void interpolate_four(const std::uint16_t* pairs, const double* near, const double* far,
+                                                     double* out) {
+  const __m128i words = _mm_setr_epi32(pairs[0], pairs[1], pairs[2], pairs[3]);
+  const __m256d left = _mm256_cvtepi32_pd(_mm_and_si128(words, _mm_set1_epi32(0xff)));
+  const __m256d right = _mm256_cvtepi32_pd(_mm_srli_epi32(words, 8));
+  _mm256_storeu_pd(out, _mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(near), left), _mm256_mul_pd(_mm256_loadu_pd(far), right)));
+}
+
+// The blend of two interpolated rows, four columns a step over [0, count), count a multiple of 4:
+// truncated to 32 bits and the low byte kept, as wrap_to_byte.
+[[gnu::target("avx2")]] inline void blend_four_rows(double near, double far, const double* upper, const double* lower,
+                                                    std::size_t count, std::uint8_t* out) {
+  const __m256d ty_near = _mm256_set1_pd(near), ty_far = _mm256_set1_pd(far);
+  for (std::size_t x = 0; x < count; x += 4) {
+    const __m256d value =
+        _mm256_add_pd(_mm256_mul_pd(ty_near, _mm256_loadu_pd(upper + x)), _mm256_mul_pd(ty_far, _mm256_loadu_pd(lower + x)));
+    const __m128i low = _mm_and_si128(_mm256_cvttpd_epi32(value), _mm_set1_epi32(0xff));
+    const __m128i words = _mm_packus_epi32(low, low);
+    const int bytes = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
+    std::memcpy(out + x, &bytes, 4);
+  }
+}
+#endif
 
 // Resamples source (sw x sh, at least 2 x 2) into destination rows [row_begin, row_end) of a dw-wide
 // image, given the taps of both axes. Rows are independent, so callers may split them up. rows is

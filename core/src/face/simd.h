@@ -5,3 +5,15 @@
 #include <emmintrin.h>
 #define TAVIMORO_FACE_SSE2 1
 #endif
+
+// AVX2 forms beside the SSE2 ones, picked at run time where the processor has it.
+#if defined(TAVIMORO_FACE_SSE2) && defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define TAVIMORO_FACE_AVX2 1
+namespace tavimoro::face {
+inline bool has_avx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+}  // namespace tavimoro::face
+#endif

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <utility>
 
 #include "face/resample.h"
 #include "face/simd.h"
@@ -40,6 +42,71 @@ constexpr std::array<Patch, PATCH_COUNT> PATCHES = make_patches();
 static_assert(PATCHES[41].x == 16 && PATCHES[41].w == 16 && PATCHES[41].h == 24);
 static_assert(PATCHES[55].y == 16 && PATCHES[55].w == 36 && PATCHES[55].h == 24);
 
+#if TAVIMORO_FACE_AVX2
+// One row of the integral images with all eight channels in one register: the SSE2 form's two
+// halves side by side, the same integer sums.
+[[gnu::target("avx2")]] void integral_row_avx2(const std::int32_t* gx, const std::int32_t* gy, const std::int32_t* above,
+                                               std::int32_t* row, std::size_t side, std::size_t channels) {
+  const __m256i keep_where_not_negative = _mm256_setr_epi32(-1, -1, 0, 0, -1, -1, 0, 0);
+  __m256i run = _mm256_setzero_si256();
+  for (std::size_t x = 0; x < side; ++x) {
+    // (gx x 4, gy x 4), and the other one of the pair in each half.
+    const __m256i g = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_set1_epi32(gx[x])), _mm_set1_epi32(gy[x]), 1);
+    const __m256i other = _mm256_permute2x128_si256(g, g, 1);
+    const __m256i values = _mm256_blend_epi32(g, _mm256_abs_epi32(g), 0xAA);
+    const __m256i keep = _mm256_xor_si256(_mm256_srai_epi32(other, 31), keep_where_not_negative);
+    run = _mm256_add_epi32(run, _mm256_and_si256(values, keep));
+    const std::size_t at = (x + 1) * channels;
+    const __m256i up = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(above + at));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + at), _mm256_add_epi32(up, run));
+  }
+}
+
+// One source row at the window's 40 columns, four a step: interpolate's double operations.
+[[gnu::target("avx2")]] void interpolate_row_avx2(const std::uint8_t* line, const std::int32_t* columns,
+                                                  const double* near, const double* far, double* out) {
+  for (std::size_t x = 0; x < WINDOW_SIDE; x += 4) {
+    // A pixel and its right neighbour from one two-byte load; the box keeps both inside.
+    std::uint16_t pairs[4];
+    for (std::size_t i = 0; i < 4; ++i) std::memcpy(&pairs[i], line + columns[x + i], 2);
+    interpolate_four(pairs, near + x, far + x, out + x);
+  }
+}
+
+// extract_window for a box of another size that lies inside the image: blend_rows' double
+// operations in the same order, four columns a step.
+[[gnu::target("avx2")]] void resampled_window_avx2(const std::uint8_t* image, std::int32_t width, const Box& box,
+                                                   std::span<const AxisTaps, WINDOW_SIDE> taps, WindowPixels& window) {
+  alignas(32) std::int32_t columns[WINDOW_SIDE];
+  alignas(32) double near[WINDOW_SIDE], far[WINDOW_SIDE];
+  for (std::size_t x = 0; x < WINDOW_SIDE; ++x) {
+    columns[x] = box.x + taps[x].first;
+    near[x] = taps[x].near;
+    far[x] = taps[x].far;
+  }
+  alignas(32) double rows[2][WINDOW_SIDE];
+  double* upper = rows[0];
+  double* lower = rows[1];
+  const auto interpolate = [&](std::int32_t row, double* out) {
+    interpolate_row_avx2(image + static_cast<std::size_t>(box.y + row) * static_cast<std::size_t>(width), columns, near,
+                         far, out);
+  };
+  std::int32_t upper_row = -2;
+  for (std::size_t y = 0; y < WINDOW_SIDE; ++y) {
+    const AxisTaps& ty = taps[y];
+    if (ty.first == upper_row + 1) {
+      std::swap(upper, lower);
+      interpolate(ty.first + 1, lower);
+    } else if (ty.first != upper_row) {
+      interpolate(ty.first, upper);
+      interpolate(ty.first + 1, lower);
+    }
+    upper_row = ty.first;
+    blend_four_rows(ty.near, ty.far, upper, lower, WINDOW_SIDE, window.data() + y * WINDOW_SIDE);
+  }
+}
+#endif
+
 }  // namespace
 
 void extract_window(const std::uint8_t* image, std::int32_t width, std::int32_t height, const Box& box,
@@ -59,6 +126,9 @@ void extract_window(const std::uint8_t* image, std::int32_t width, std::int32_t 
   }
   std::array<AxisTaps, WINDOW_SIDE> taps;
   axis_taps(box.w, taps);
+#if TAVIMORO_FACE_AVX2
+  if (inside && has_avx2()) return resampled_window_avx2(image, width, box, taps, window);
+#endif
   std::array<double, WINDOW_SIDE> upper{}, lower{};
   auto interpolate = [&](std::int32_t row, double* out) {
     const std::int64_t y = std::int64_t{box.y} + row;
@@ -88,6 +158,12 @@ void WindowFeatures::compute(const WindowPixels& window) {
     const std::int32_t* above = integral_.data() + static_cast<std::size_t>(y * SIDE * CHANNELS);
     std::int32_t* row = integral_.data() + static_cast<std::size_t>((y + 1) * SIDE * CHANNELS);
     std::fill_n(row, CHANNELS, 0);
+#if TAVIMORO_FACE_AVX2
+    if (has_avx2()) {
+      integral_row_avx2(gx.data(), gy.data(), above, row, WINDOW_SIDE, CHANNELS);
+      continue;
+    }
+#endif
 #ifdef TAVIMORO_FACE_SSE2
     // Channels 0-3 are (gx, |gx|, gx, |gx|) kept where gy >= 0, >= 0, < 0, < 0; channels 4-7 the
     // same with the roles of gx and gy swapped.

@@ -339,7 +339,9 @@ TAVIMORO_AVX2 __m256i avx2_rounded_mean(__m256 sum) {
     std::uint8_t* row = out.row(y);
     for (std::uint32_t g = 0; g < groups; ++g) {
       const std::uint32_t x = g * LANES;
-      for (std::uint32_t i = 0; i < LANES; ++i)
+      // The group's first and middle pixels ahead: between them their samples' rows cover the
+      // group's; asking for every pixel cost more than the misses it saved.
+      for (std::uint32_t i = 0; i < LANES; i += LANES / 2)
         if (x + i + PREFETCH_AHEAD < width) prefetch_pixel(src, table, x + i + PREFETCH_AHEAD, y);
       __m256 sum_r = zero, sum_g = zero, sum_b = zero;
       __m256i outside_samples = zero_i;

@@ -146,7 +146,15 @@ void place_rows(const std::uint8_t* rows, std::uint32_t first, std::uint32_t cou
     for (std::uint32_t sx = 0; sx < w; ++sx) {
       std::uint8_t* to = out + static_cast<std::ptrdiff_t>(sx) * across + start;
       const std::uint8_t* from = rows + std::size_t{sx} * 3 + (rising ? 0 : std::size_t{count - 1} * stride);
-      for (std::uint32_t r = 0; r < count; ++r, to += 3, from += next_row) std::memcpy(to, from, 3);
+      // Four bytes a pixel, the fourth overwritten by the next one; the run's last pixel takes three,
+      // and so does the last column, whose fourth byte may lie past the rows.
+      std::uint32_t r = 0;
+      for (const std::uint32_t wide = sx + 1 < w ? count : 1; r + 1 < wide; ++r, to += 3, from += next_row) {
+        std::uint32_t word;
+        std::memcpy(&word, from, 4);
+        std::memcpy(to, &word, 4);
+      }
+      for (; r < count; ++r, to += 3, from += next_row) std::memcpy(to, from, 3);
     }
   } else {
     for (std::uint32_t r = 0; r < count; ++r) {
