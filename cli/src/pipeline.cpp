@@ -180,10 +180,12 @@ PhotoReport process(const Options& options, std::string_view photo, const PhotoP
     OnlineRender& online = plan.outputs[i].kind == OutputKind::Online ? online_photos[online_of[i]] : no_online;
     report.outputs[i] = write_output(options, online, *finished, plan.outputs[i]);
   });
-  for (const OutputReport& output : report.outputs) {
+  for (std::size_t i = 0; i < report.outputs.size(); ++i) {
+    const OutputReport& output = report.outputs[i];
     if (output.error && report.error.empty()) {
       // Another folder is no help when it is standard output that failed, a closed pipe most often.
-      report.error = std::string(tr(lang, planned.path == STDOUT_FILE ? TextKey::CliStdoutFailed : TextKey::SaveFailed));
+      const bool to_stdout = plan.outputs[i].path == STDOUT_FILE;
+      report.error = std::string(tr(lang, to_stdout ? TextKey::CliStdoutFailed : TextKey::SaveFailed));
       report.log = "could not write " + output.path + ": " + *output.error;
     }
   }
