@@ -103,6 +103,14 @@ void expect_valid_pdf(const std::filesystem::path& file) {
   EXPECT_EQ(check.status, 0) << check.out << check.err;
 }
 
+// Everything written: 0, or 4 when a finding says Problem (such as a head close under the photo's top).
+int written_status(const json& report) {
+  for (const auto& finding : report["findings"]) {
+    if (finding["severity"] == "Problem") return 4;
+  }
+  return 0;
+}
+
 class CliRun : public ::testing::Test {
  protected:
   // The environment is pinned so the language comes only from what a test asks for.
@@ -192,14 +200,14 @@ TEST_F(CliRun, RealPortraitEndToEnd) {
 
   const RunResult run = cli({"--json", "--today", "2026-01-01", "--online", (dir / "online.jpg").string(), "--sheet",
                              (dir / "sheet.pdf").string(), (dir / "portrait.jpg").string()});
-  ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "");
   const auto report = nlohmann::ordered_json::parse(run.out);
+  ASSERT_EQ(run.status, written_status(report)) << run.err;
+  EXPECT_EQ(run.err, "");
 
   std::vector<std::string> keys;
   for (const auto& item : report.items()) keys.push_back(item.key());
   EXPECT_EQ(keys, (std::vector<std::string>{"file", "ok", "width", "height", "capture_date", "faces", "marks",
-                                            "auto_marks", "auto_rules", "tilt", "spec", "findings", "numbered_after",
+                                            "given_marks", "auto_marks", "auto_rules", "tilt", "spec", "findings", "numbered_after",
                                             "outputs"}));
   EXPECT_EQ(report["file"], (dir / "portrait.jpg").string());
   EXPECT_EQ(report["ok"], true);
@@ -242,9 +250,9 @@ TEST_F(CliRun, HandlesBoxPlacesBothHandlesByTheFaceBoxAlone) {
   save_jpeg(dir / "portrait.jpg", read_image(*photo));
   const RunResult refined = cli({"--json", (dir / "portrait.jpg").string()});
   const RunResult box = cli({"--json", "--handles", "box", (dir / "portrait.jpg").string()});
-  ASSERT_EQ(refined.status, 0) << refined.err;
-  ASSERT_EQ(box.status, 0) << box.err;
   const auto by_box = json::parse(box.out);
+  ASSERT_EQ(refined.status, written_status(json::parse(refined.out))) << refined.err;
+  ASSERT_EQ(box.status, written_status(by_box)) << box.err;
   EXPECT_EQ(by_box["auto_rules"], (json{{"top", "box"}, {"chin", "box"}}));
   EXPECT_EQ(by_box["marks"], by_box["auto_marks"]);
   // Half a box height above the box, clamped to the edge, and 0.16 box heights below it.
@@ -256,8 +264,8 @@ TEST_F(CliRun, HandlesBoxPlacesBothHandlesByTheFaceBoxAlone) {
 
   // Handles given by hand stay as given; the report still tells how the automatic ones were placed.
   const RunResult given = cli({"--json", "--top", "430,20", "--chin", "430,380", (dir / "portrait.jpg").string()});
-  ASSERT_EQ(given.status, 0) << given.err;
   const auto by_hand = json::parse(given.out);
+  ASSERT_EQ(given.status, written_status(by_hand)) << given.err;
   EXPECT_EQ(by_hand["marks"], (json{{"top", {430.0, 20.0}}, {"chin", {430.0, 380.0}}}));
   EXPECT_EQ(by_hand["auto_rules"], by_default["auto_rules"]);
 }

@@ -59,10 +59,10 @@ if [[ ${1:-} == --prepare || ${1:-} == --check ]]; then
   echo "installed after $SECONDS s with $(($(packages | wc -l) - $(wc -l <"$artifacts/packages-before.txt"))) packages it needs"
   [[ -f $root/usr/share/bash-completion/completions/tavimoro-cli ]] || fail "no bash completion for tavimoro-cli"
 
-  # The command-line tool on the photo.
+  # The command-line tool on the photo; 4 is "written, but the photo needs a look".
   chroot "$root" env -i PATH=/usr/bin:/bin LANG=C.UTF-8 HOME=/root \
     tavimoro-cli --json --online /tmp/online.jpg /tmp/portrait.jpg >"$artifacts/cli.json" 2>"$artifacts/cli.err" ||
-    [[ $? == 4 && $faces == 0 ]] || { cat "$artifacts/cli.json" "$artifacts/cli.err"; fail "tavimoro-cli failed"; }
+    [[ $? == 4 ]] || { cat "$artifacts/cli.json" "$artifacts/cli.err"; fail "tavimoro-cli failed"; }
   grep -Eq "\"faces\": *$faces," "$artifacts/cli.json" || { cat "$artifacts/cli.json"; fail "tavimoro-cli did not find $faces face(s)"; }
   [[ $(head -c 3 "$root/tmp/online.jpg" | od -An -tx1 | tr -d ' ') == ffd8ff ]] || fail "tavimoro-cli wrote no JPEG"
 
@@ -179,6 +179,7 @@ trap 'rm -rf --one-file-system "$scratch"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 started=$SECONDS
 
+# One run at a time uses the cache: apt refuses a download folder that another apt holds.
 exec 8>"$cache/lock"
 flock 8
 if [[ ! -s $base || -n $(find "$base" -mtime +6) ]]; then
@@ -196,7 +197,6 @@ fi
 root=$scratch/root
 mkdir "$root"
 tar -C "$root" --numeric-owner -xf "$base"
-flock -u 8
 echo "root ready after $((SECONDS - started)) s"
 
 "${CPACK:-cpack}" --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/out" >"$scratch/cpack.log" 2>&1 || {
@@ -218,7 +218,6 @@ fi
 artifacts=${GUI_ARTIFACTS_DIR:-$PWD/artifacts}/clean_root
 rm -rf "$artifacts"
 mkdir -p "$artifacts"
-# The archives folder is shared by runs one after another; apt locks it for the time it uses it.
 unshare --mount --propagation private bash "$0" --check "$root" "$cache/archives" "${debs[0]}" "$photo" "$faces" \
   "$artifacts"
 echo "clean-root test passed in $((SECONDS - started)) s"

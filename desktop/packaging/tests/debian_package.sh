@@ -50,7 +50,9 @@ python3 "$here/make_portrait.py" drawn.bmp 800 1000
 }
 [[ $(head -c 3 drawn.jpg | od -An -tx1 | tr -d ' ') == ffd8ff ]] || fail "drawn.jpg is not a JPEG"
 if [[ -n ${TAVIMORO_FIXTURES:-} ]]; then
-  "$cli" --json --online face.jpg "$TAVIMORO_FIXTURES/heads/obama.jpg" >face.json || fail "the unpacked tavimoro-cli failed on a real portrait"
+  # 4: written, but the photo needs a look (its head is close under the top edge).
+  "$cli" --json --online face.jpg "$TAVIMORO_FIXTURES/heads/obama.jpg" >face.json || [[ $? == 4 ]] ||
+    fail "the unpacked tavimoro-cli failed on a real portrait"
   grep -Eq '"faces": *1,' face.json || { cat face.json; fail "no face found in the real portrait"; }
   [[ -s face.jpg ]] || fail "no JPEG from the real portrait"
 else
