@@ -287,7 +287,7 @@ TEST_F(Saving, TheToastsTimeStartsWhenTheSaveIsDone) {
   save_online_photo(state_, gui, 40);
   ASSERT_TRUE(state_.status);
   EXPECT_TRUE(state_.status->success);
-  EXPECT_GE(state_.status->expires_at, 40 + 0.4 + SUCCESS_SHOW_SECONDS);
+  EXPECT_GE(state_.status->expires_at, 40 + 0.4 + SAVED_SHOW_SECONDS);
 }
 
 TEST_F(Saving, CtrlSAndCtrlPSaveOnlyWhileAPhotoIsInTheEditor) {

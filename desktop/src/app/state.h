@@ -25,8 +25,7 @@ inline constexpr double SPLASH_SECONDS = 0.6;
 inline constexpr double STATUS_REPAINT = 0.25;
 inline constexpr double POLL_REPAINT = 0.1;
 inline constexpr double ERROR_SHOW_SECONDS = 7;
-inline constexpr double SUCCESS_SHOW_SECONDS = 3;
-// Long enough to reach the toast's "Show folder" button.
+// A saved file's toast: long enough to read where it went and reach its "Show folder" button.
 inline constexpr double SAVED_SHOW_SECONDS = 8;
 inline constexpr std::uint64_t DEFAULT_COPIES = 99;
 

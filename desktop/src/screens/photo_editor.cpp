@@ -50,10 +50,10 @@ constexpr float LABEL_PAD_X = 6;
 constexpr float LABEL_PAD_Y = 3;
 constexpr float LABEL_ROUNDING = 8;
 constexpr std::uint8_t LABEL_RIM_ALPHA = 150;
-constexpr float LABEL_MARGIN = 4;
+constexpr float LABEL_MARGIN = 4;  // least room between a label and the card's edge
 constexpr float LOUPE_DISTANCE = 28;  // from the dot to the loupe's rim, each way
 constexpr float LOUPE_MARGIN = 4;
-constexpr float LOUPE_CROSS_GAP = 5;  // the pixels at the dot stay in sight  // least room between a label and the card's edge
+constexpr float LOUPE_CROSS_GAP = 5;  // the pixels at the dot stay in sight
 constexpr float HEADING_GAP = 16;  // least room between a heading and the buttons beside it
 constexpr float INSTRUCTION_GAP = 4;
 
@@ -312,7 +312,7 @@ void handle_pointer(const AppState& state, Ui& ui, const PhotoPointer& photo) {
   } else if (holding && state.drag != DragTarget::None && (g.IO.MouseDelta.x != 0 || g.IO.MouseDelta.y != 0)) {
     ui.ask(intent::MoveHandle{state.drag, photo.area.in_source(pointer)});
   }
-  // Any release of the photo area ends a drag, also one left over from a frame in which the photo was not drawn.
+  // The release of the photo area ends the drag, wherever the pointer is.
   const bool released = !holding && g.ActiveIdPreviousFrame == photo.id;
   if (released && state.drag != DragTarget::None) ui.ask(intent::SetDrag{DragTarget::None});
 
@@ -482,7 +482,7 @@ ColumnFit fit_column(const ColumnParts& parts, float height, float list_height) 
   const float reach = parts.finished_rest + CARD_GAP + parts.check_rest + CARD_GAP + parts.output_reach;
   const float photo = std::clamp(height - BUTTONS_CLEARANCE - reach - list, FINISHED_MIN_HEIGHT, FINISHED_MAX_HEIGHT);
   float reserved = list;
-  // A pixel short of the column, so that its scroll bar does not come and go over a rounding.
+  // Two pixels short of the column, so that its scroll bar does not come and go over a rounding.
   if (photo == FINISHED_MAX_HEIGHT) reserved = std::max(list, height - reach - photo - parts.tail - 2);
   return ColumnFit{photo, reserved};
 }

@@ -30,7 +30,8 @@ read -r photo_width _ < <(identify-im6.q16 -format '%w %h\n' "$portrait" 2>/dev/
 # rule moved onto the hair's and the chin's edges, when none are given): "TOP_X TOP_Y CHIN_X CHIN_Y" and
 # the check card's icons from top to bottom.
 report() {
-  "$cli" --json "$@" "$portrait" 2>/dev/null | python3 -c '
+  # Status 4 says the photo needs a look, which is what some of these handles are for.
+  { "$cli" --json "$@" "$portrait" 2>/dev/null || (($? == 4)); } | python3 -c '
 import json, sys
 r = json.load(sys.stdin)
 m = r["marks"]
