@@ -50,9 +50,10 @@ constexpr float SIDE_BOTTOM = -0.5f;
 constexpr float CHIN_BAND = 0.12f;
 constexpr float CHIN_WINDOW_TOP = 0.85f;  // box heights from the box top
 constexpr float CHIN_WINDOW_BOTTOM = 1.45f;
-constexpr float CHIN_EDGE_HIGHEST = 0.95f;  // below the mouth
+constexpr float CHIN_DESCENT_HIGHEST = 0.88f;  // where a descent may start
 constexpr float CHIN_EDGE_LOWEST = 1.32f;   // above the collar
 constexpr float MIN_CHIN_DROP = 16.0f;      // luma
+constexpr float LOWER_DESCENT_SHARE = 0.5f;  // of the deepest, for a lower descent to count as deep
 constexpr float MIN_CHIN_DROP_SHARE = 0.12f;
 constexpr float DESCENT_SLACK = 1.0f;  // a descent may pause by this much luma
 constexpr float BOTTOM_SHARE = 0.1f;   // of the drop, above its lowest point
@@ -405,7 +406,7 @@ std::optional<float> find_chin(const RgbImage& image, const FaceBox& face, float
   const auto row_of = [&](float boxes) {
     return static_cast<int>(std::floor((face.y + boxes * face.h - cells.y0) / step));
   };
-  const int first = std::max(row_of(CHIN_EDGE_HIGHEST), 1);
+  const int first = std::max(row_of(CHIN_DESCENT_HIGHEST), 1);
   const int last = std::min(row_of(CHIN_EDGE_LOWEST), cells.rows - 2);
 
   // Each descent of the brightness: where it starts, where it bottoms out, by how much.
@@ -423,7 +424,7 @@ std::optional<float> find_chin(const RgbImage& image, const FaceBox& face, float
     const float t = upper > lower ? (upper - level) / (upper - lower) : 1.0f;
     return cells.y0 + (static_cast<float>(below - 1) + t + 0.5f) * step;
   };
-  std::optional<Descent> chosen;
+  std::vector<Descent> found;
   for (int row = first; row <= last; ++row) {
     if (!(profile[row + 1] < profile[row])) continue;
     const int start = row;
@@ -446,14 +447,21 @@ std::optional<float> find_chin(const RgbImage& image, const FaceBox& face, float
     if (std::abs(warmth(above) - skin_warmth) > SKIN_HUE_TOLERANCE) continue;
     const float brightness = luma(above) / std::max(skin_luma, 1.0f);
     if (brightness < SKIN_DARKEST || brightness > SKIN_BRIGHTEST) continue;
-    // The deepest descent under a face-coloured row whose edge lies above the collar: the shadow
-    // under the jaw is deeper than the shading of the chin's front or of a dimple above it.
     const float edge = edge_of(start, lowest, drop);
     if (edge > face.y + CHIN_EDGE_LOWEST * face.h) continue;
-    if (!chosen || drop > chosen->drop) chosen = Descent{drop, edge};
+    found.push_back(Descent{drop, edge});
   }
-  if (!chosen) return std::nullopt;
-  return chosen->edge;
+  if (found.empty()) return std::nullopt;
+  // Of the deep descents under a face-coloured row, the lowest above the collar: the mouth, the
+  // shading of the chin's front or a dimple lie above the jaw's shadow, and a box placed low on the
+  // face brings the mouth down to where the chin usually is.
+  float deepest = 0;
+  for (const Descent& d : found) deepest = std::max(deepest, d.drop);
+  float edge = 0;
+  for (const Descent& d : found) {
+    if (d.drop >= LOWER_DESCENT_SHARE * deepest) edge = d.edge;
+  }
+  return edge;
 }
 
 }  // namespace

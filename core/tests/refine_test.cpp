@@ -342,12 +342,15 @@ struct PortraitSet {
   std::filesystem::path table;
   // Bounds on the refined handles' errors, in shares of the head height.
   float median_top, worst_top, median_chin, worst_chin;
+  // The worst top when the photos are varied: on the six a busy curtain behind one head keeps the
+  // box rule's error when the box moves.
+  float varied_worst_top;
 };
 
 std::vector<PortraitSet> portrait_sets(const std::filesystem::path& fixtures) {
   return {
-      {"six shared portraits", "heads", fixtures / "heads" / "heads.csv", 0.03f, 0.08f, 0.03f, 0.06f},
-      {"ten passport-style portraits", "portraits", TAVIMORO_REFINE_LABELS, 0.03f, 0.08f, 0.02f, 0.06f},
+      {"six shared portraits", "heads", fixtures / "heads" / "heads.csv", 0.03f, 0.08f, 0.03f, 0.06f, 0.15f},
+      {"ten passport-style portraits", "portraits", TAVIMORO_REFINE_LABELS, 0.03f, 0.08f, 0.02f, 0.06f, 0.08f},
   };
 }
 
@@ -496,7 +499,9 @@ TEST(RefineMarks, LabelledPortraitsHoldWhenMirroredHalvedDimmedOrCutCloseAboveTh
                   100 * median(top_errors), 100 * worst(top_errors), 100 * median(chin_errors),
                   100 * worst(chin_errors));
       EXPECT_LE(median(top_errors), 0.03f);
+      EXPECT_LE(worst(top_errors), set.varied_worst_top);
       EXPECT_LE(median(chin_errors), 0.03f);
+      EXPECT_LE(worst(chin_errors), set.worst_chin);
     }
   }
 }
