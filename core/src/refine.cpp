@@ -59,6 +59,7 @@ constexpr float DESCENT_SLACK = 1.0f;  // a descent may pause by this much luma
 constexpr float BOTTOM_SHARE = 0.1f;   // of the drop, above its lowest point
 constexpr int SKIN_ROWS = 4;           // above the descent, compared with the face's colour
 constexpr float SKIN_HUE_TOLERANCE = 0.08f;
+constexpr float START_HUE_TOLERANCE = 0.12f;
 // A beard or a shaded jaw is darker than the cheeks, a lit chin a little brighter; a white collar is
 // brighter still.
 constexpr float SKIN_DARKEST = 0.55f, SKIN_BRIGHTEST = 1.25f;
@@ -445,6 +446,9 @@ std::optional<float> find_chin(const RgbImage& image, const FaceBox& face, float
     for (int r = from; r <= start; ++r)
       for (int k = 0; k < 3; ++k) above[k] += row_colour[r][k] / static_cast<float>(start - from + 1);
     if (std::abs(warmth(above) - skin_warmth) > SKIN_HUE_TOLERANCE) continue;
+    // The row where it starts too, if more loosely: a lit collar's edge under the neck is no longer
+    // skin, a lit chin may be redder than the cheeks.
+    if (std::abs(warmth(row_colour[start]) - skin_warmth) > START_HUE_TOLERANCE) continue;
     const float brightness = luma(above) / std::max(skin_luma, 1.0f);
     if (brightness < SKIN_DARKEST || brightness > SKIN_BRIGHTEST) continue;
     const float edge = edge_of(start, lowest, drop);
