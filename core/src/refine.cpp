@@ -23,6 +23,9 @@ constexpr float CROWN_BAND = 0.15f;      // half width, in box widths
 constexpr float CROWN_LOWEST = 0.1f;     // the hair ends at least this far above the box top
 constexpr float CROWN_AGREEMENT = 0.06f;  // box heights between the band's halves and the whole
 constexpr int MIN_BACKGROUND_ROWS = 2;
+// Far beside the top of the hair, where only the background is: box widths from the centre, box
+// heights below the top of the hair.
+constexpr float BESIDE_NEAR = 0.9f, BESIDE_FAR = 1.3f, BESIDE_HEIGHT = 0.15f;
 // The band's rows split into background, hair (often two tones) and forehead.
 constexpr int SEGMENTS = 4;
 constexpr int MIN_SEGMENT_ROWS = 2;
@@ -379,6 +382,18 @@ std::optional<float> find_crown(const RgbImage& image, const FaceBox& face, floa
     }
   }
   if (crown > face.y - CROWN_LOWEST * face.h) return std::nullopt;
+
+  // Far out on either side at the same height the background shows again, beyond the widest hair:
+  // what lies under the edge must not show there too, as a curtain's folds or a shelf do.
+  const float side_top = crown, side_bottom = crown + BESIDE_HEIGHT * face.h;
+  for (const float side : {-1.0f, 1.0f}) {
+    const float near = centre_x + side * BESIDE_NEAR * face.w, far = centre_x + side * BESIDE_FAR * face.w;
+    const std::optional<Spread> beside =
+        patch_spread(image, std::min(near, far), side_top, std::max(near, far), side_bottom, step);
+    if (!beside) continue;
+    const double to_head = bhattacharyya(*beside, cores[edge + 1]);
+    if (to_head <= MAX_SHADE_DISTANCE && to_head < bhattacharyya(*beside, cores[edge])) return std::nullopt;
+  }
   return crown;
 }
 
