@@ -23,6 +23,9 @@ constexpr float CROWN_BAND = 0.15f;      // half width, in box widths
 constexpr float CROWN_LOWEST = 0.1f;     // the hair ends at least this far above the box top
 constexpr float CROWN_AGREEMENT = 0.06f;  // box heights between the band's halves and the whole
 constexpr int MIN_BACKGROUND_ROWS = 2;
+// Far beside the top of the hair, where only the background is: box widths from the centre, box
+// heights below the top of the hair.
+constexpr float BESIDE_NEAR = 0.9f, BESIDE_FAR = 1.3f, BESIDE_HEIGHT = 0.15f;
 // The band's rows split into background, hair (often two tones) and forehead.
 constexpr int SEGMENTS = 4;
 constexpr int MIN_SEGMENT_ROWS = 2;
@@ -50,14 +53,16 @@ constexpr float SIDE_BOTTOM = -0.5f;
 constexpr float CHIN_BAND = 0.12f;
 constexpr float CHIN_WINDOW_TOP = 0.85f;  // box heights from the box top
 constexpr float CHIN_WINDOW_BOTTOM = 1.45f;
-constexpr float CHIN_EDGE_HIGHEST = 0.95f;  // below the mouth
+constexpr float CHIN_DESCENT_HIGHEST = 0.88f;  // where a descent may start
 constexpr float CHIN_EDGE_LOWEST = 1.32f;   // above the collar
 constexpr float MIN_CHIN_DROP = 16.0f;      // luma
+constexpr float LOWER_DESCENT_SHARE = 0.5f;  // of the deepest, for a lower descent to count as deep
 constexpr float MIN_CHIN_DROP_SHARE = 0.12f;
 constexpr float DESCENT_SLACK = 1.0f;  // a descent may pause by this much luma
 constexpr float BOTTOM_SHARE = 0.1f;   // of the drop, above its lowest point
 constexpr int SKIN_ROWS = 4;           // above the descent, compared with the face's colour
 constexpr float SKIN_HUE_TOLERANCE = 0.08f;
+constexpr float START_HUE_TOLERANCE = 0.12f;
 // A beard or a shaded jaw is darker than the cheeks, a lit chin a little brighter; a white collar is
 // brighter still.
 constexpr float SKIN_DARKEST = 0.55f, SKIN_BRIGHTEST = 1.25f;
@@ -377,6 +382,18 @@ std::optional<float> find_crown(const RgbImage& image, const FaceBox& face, floa
     }
   }
   if (crown > face.y - CROWN_LOWEST * face.h) return std::nullopt;
+
+  // Far out on either side at the same height the background shows again, beyond the widest hair:
+  // what lies under the edge must not show there too, as a curtain's folds or a shelf do.
+  const float side_top = crown, side_bottom = crown + BESIDE_HEIGHT * face.h;
+  for (const float side : {-1.0f, 1.0f}) {
+    const float near = centre_x + side * BESIDE_NEAR * face.w, far = centre_x + side * BESIDE_FAR * face.w;
+    const std::optional<Spread> beside =
+        patch_spread(image, std::min(near, far), side_top, std::max(near, far), side_bottom, step);
+    if (!beside) continue;
+    const double to_head = bhattacharyya(*beside, cores[edge + 1]);
+    if (to_head <= MAX_SHADE_DISTANCE && to_head < bhattacharyya(*beside, cores[edge])) return std::nullopt;
+  }
   return crown;
 }
 
@@ -405,7 +422,7 @@ std::optional<float> find_chin(const RgbImage& image, const FaceBox& face, float
   const auto row_of = [&](float boxes) {
     return static_cast<int>(std::floor((face.y + boxes * face.h - cells.y0) / step));
   };
-  const int first = std::max(row_of(CHIN_EDGE_HIGHEST), 1);
+  const int first = std::max(row_of(CHIN_DESCENT_HIGHEST), 1);
   const int last = std::min(row_of(CHIN_EDGE_LOWEST), cells.rows - 2);
 
   // Each descent of the brightness: where it starts, where it bottoms out, by how much.
@@ -423,7 +440,7 @@ std::optional<float> find_chin(const RgbImage& image, const FaceBox& face, float
     const float t = upper > lower ? (upper - level) / (upper - lower) : 1.0f;
     return cells.y0 + (static_cast<float>(below - 1) + t + 0.5f) * step;
   };
-  std::optional<Descent> chosen;
+  std::vector<Descent> found;
   for (int row = first; row <= last; ++row) {
     if (!(profile[row + 1] < profile[row])) continue;
     const int start = row;
@@ -444,16 +461,26 @@ std::optional<float> find_chin(const RgbImage& image, const FaceBox& face, float
     for (int r = from; r <= start; ++r)
       for (int k = 0; k < 3; ++k) above[k] += row_colour[r][k] / static_cast<float>(start - from + 1);
     if (std::abs(warmth(above) - skin_warmth) > SKIN_HUE_TOLERANCE) continue;
+    // The row where it starts too, if more loosely: a lit collar's edge under the neck is no longer
+    // skin, a lit chin may be redder than the cheeks.
+    if (std::abs(warmth(row_colour[start]) - skin_warmth) > START_HUE_TOLERANCE) continue;
     const float brightness = luma(above) / std::max(skin_luma, 1.0f);
     if (brightness < SKIN_DARKEST || brightness > SKIN_BRIGHTEST) continue;
-    // The deepest descent under a face-coloured row whose edge lies above the collar: the shadow
-    // under the jaw is deeper than the shading of the chin's front or of a dimple above it.
     const float edge = edge_of(start, lowest, drop);
     if (edge > face.y + CHIN_EDGE_LOWEST * face.h) continue;
-    if (!chosen || drop > chosen->drop) chosen = Descent{drop, edge};
+    found.push_back(Descent{drop, edge});
   }
-  if (!chosen) return std::nullopt;
-  return chosen->edge;
+  if (found.empty()) return std::nullopt;
+  // Of the deep descents under a face-coloured row, the lowest above the collar: the mouth, the
+  // shading of the chin's front or a dimple lie above the jaw's shadow, and a box placed low on the
+  // face brings the mouth down to where the chin usually is.
+  float deepest = 0;
+  for (const Descent& d : found) deepest = std::max(deepest, d.drop);
+  float edge = 0;
+  for (const Descent& d : found) {
+    if (d.drop >= LOWER_DESCENT_SHARE * deepest) edge = d.edge;
+  }
+  return edge;
 }
 
 }  // namespace

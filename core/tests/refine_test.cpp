@@ -316,6 +316,7 @@ struct LabelledHead {
   std::string file;
   float crown = 0;
   float chin = 0;
+  float centre_x = 0;
 };
 
 std::vector<LabelledHead> read_heads(const std::filesystem::path& table_path) {
@@ -325,13 +326,14 @@ std::vector<LabelledHead> read_heads(const std::filesystem::path& table_path) {
   std::getline(table, line);  // the column names
   while (std::getline(table, line)) {
     std::stringstream fields(line);
-    std::string file, width, height, crown, chin;
+    std::string file, width, height, crown, chin, centre_x;
     std::getline(fields, file, ',');
     std::getline(fields, width, ',');
     std::getline(fields, height, ',');
     std::getline(fields, crown, ',');
     std::getline(fields, chin, ',');
-    if (!file.empty()) heads.push_back({file, std::stof(crown), std::stof(chin)});
+    std::getline(fields, centre_x, ',');
+    if (!file.empty()) heads.push_back({file, std::stof(crown), std::stof(chin), std::stof(centre_x)});
   }
   return heads;
 }
@@ -342,12 +344,15 @@ struct PortraitSet {
   std::filesystem::path table;
   // Bounds on the refined handles' errors, in shares of the head height.
   float median_top, worst_top, median_chin, worst_chin;
+  // The worst top when the photos are varied: on the six a busy curtain behind one head keeps the
+  // box rule's error when the box moves.
+  float varied_worst_top;
 };
 
 std::vector<PortraitSet> portrait_sets(const std::filesystem::path& fixtures) {
   return {
-      {"six shared portraits", "heads", fixtures / "heads" / "heads.csv", 0.03f, 0.08f, 0.03f, 0.06f},
-      {"ten passport-style portraits", "portraits", TAVIMORO_REFINE_LABELS, 0.03f, 0.08f, 0.02f, 0.06f},
+      {"six shared portraits", "heads", fixtures / "heads" / "heads.csv", 0.03f, 0.08f, 0.03f, 0.06f, 0.15f},
+      {"ten passport-style portraits", "portraits", TAVIMORO_REFINE_LABELS, 0.03f, 0.08f, 0.02f, 0.06f, 0.08f},
   };
 }
 
@@ -418,9 +423,9 @@ TEST(RefineMarks, LabelledPortraitsLandNearTheirHandMeasuredHeads) {
 }
 
 // The same portraits as another camera or another sitting might give them: mirrored, at half the
-// size, a quarter darker, and cut off close above the head. The detector's box moves with each, so
+// size, a quarter darker, in a shadow around the head, and cut off close above the head. The detector's box moves with each, so
 // this shows whether the refinement depends on where exactly the box falls.
-TEST(RefineMarks, LabelledPortraitsHoldWhenMirroredHalvedDimmedOrCutCloseAboveTheHead) {
+TEST(RefineMarks, LabelledPortraitsHoldWhenMirroredHalvedDimmedShadedOrCutCloseAboveTheHead) {
   const char* root = std::getenv("TAVIMORO_FIXTURES");
   if (root == nullptr || *root == '\0') GTEST_SKIP() << "TAVIMORO_FIXTURES is not set";
   const std::filesystem::path fixtures(root);
@@ -448,6 +453,22 @@ TEST(RefineMarks, LabelledPortraitsHoldWhenMirroredHalvedDimmedOrCutCloseAboveTh
        [](const RgbImage& image, LabelledHead&) {
          RgbImage out = image;
          for (std::uint8_t& v : out.pixels) v = static_cast<std::uint8_t>(v * 3 / 4);
+         return out;
+       }},
+      {"in a shadow around the head",
+       [](const RgbImage& image, LabelledHead& head) {
+         // Darker towards the head's middle, on the wall and the head alike, as a lamp close to
+         // the camera leaves a photo.
+         RgbImage out = image;
+         const float height = head.chin - head.crown, middle = (head.crown + head.chin) * 0.5f;
+         for (std::uint32_t y = 0; y < image.height; ++y) {
+           for (std::uint32_t x = 0; x < image.width; ++x) {
+             const float dx = (x - head.centre_x) / (0.9f * height), dy = (y - middle) / height;
+             const float keep = 1.0f - 0.2f * std::exp(-2.0f * (dx * dx + dy * dy));
+             std::uint8_t* p = out.row(y) + std::size_t{x} * 3;
+             for (int k = 0; k < 3; ++k) p[k] = static_cast<std::uint8_t>(p[k] * keep);
+           }
+         }
          return out;
        }},
       {"cut close above the head",
@@ -496,7 +517,9 @@ TEST(RefineMarks, LabelledPortraitsHoldWhenMirroredHalvedDimmedOrCutCloseAboveTh
                   100 * median(top_errors), 100 * worst(top_errors), 100 * median(chin_errors),
                   100 * worst(chin_errors));
       EXPECT_LE(median(top_errors), 0.03f);
+      EXPECT_LE(worst(top_errors), set.varied_worst_top);
       EXPECT_LE(median(chin_errors), 0.03f);
+      EXPECT_LE(worst(chin_errors), set.worst_chin);
     }
   }
 }

@@ -29,7 +29,8 @@ struct RefinedMarks {
 // `proposal` is what the box rule gives for `face`. Each handle moves only when its edge is found
 // with confidence, both at the proposal's x: the top where the hair ends and a background seen
 // elsewhere in the photo (its upper corners, beside the top of the head) begins, past light and
-// shade on the wall; the chin where the jaw falls deepest into the shadow under it. A handle whose
+// shade on the wall; the chin where the jaw falls into the shadow under it, the lowest of the deep
+// falls under a face-coloured row. Nothing moves around a box without two eyes. A handle whose
 // edge is not clear (a busy background, hair reaching the photo's top, no chin edge) keeps its
 // proposal. Works on a reduced copy of a few strips of the photo, so the cost hardly grows with
 // its size.
