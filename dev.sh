@@ -5,6 +5,7 @@
 #   ./dev.sh test --sanitize the same in an AddressSanitizer + UBSan build (build-sanitize/)
 #   ./dev.sh bench           build optimised (build-release/) and run the benchmarks
 #   ./dev.sh package         build optimised (build-release/) and make the Debian package there
+#   ./dev.sh windows         cross-build the Windows programs and installer (build-windows/), test under Wine
 # TAVIMORO_ASSETS may name a folder holding the face model and the font; otherwise they are fetched
 # from upstream once and checked. TAVIMORO_FIXTURES may name the shared test fixtures folder.
 set -euo pipefail
@@ -22,6 +23,13 @@ PACKAGES=(
   xvfb xauth libgl1-mesa-dri libglx-mesa0 xfonts-base x11-utils xdotool python3
   poppler-utils qpdf libjpeg-turbo-progs imagemagick bc libheif-examples libimage-exiftool-perl
   desktop-file-utils appstream dpkg-dev lintian man-db libglib2.0-bin g++-mingw-w64-x86-64-posix debootstrap
+)
+
+# The Windows build: the cross compiler, what builds the libraries from Debian's sources, Wine to run
+# the tests, NSIS for the installer. The Linux -dev packages above say which source versions to build.
+WINDOWS_PACKAGES=(
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev nasm dpkg-dev wine wine64 nsis
+  xvfb xauth xdotool x11-utils imagemagick
 )
 
 install_packages() {
@@ -82,8 +90,18 @@ case "$command" in
     (cd build-release && cpack -G DEB)
     ls build-release/*.deb
     ;;
+  windows)
+    setup
+    install_packages "${WINDOWS_PACKAGES[@]}"
+    deps=$(tools/deps/build.sh mingw)
+    configure_and_build build-windows -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DTAVIMORO_DEPS_PREFIX="$deps"
+    ctest --test-dir build-windows --output-on-failure --no-tests=error -j "$(nproc)"
+    cmake --build build-windows --target installer
+    ls build-windows/Tavimoro-*-setup.exe
+    ;;
   *)
-    sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
     ;;
 esac

@@ -22,6 +22,7 @@
 #include "scoped_env.h"
 #include "screens/ui.h"
 #include "window/fonts.h"
+#include "posix_compat.h"
 
 namespace tavimoro::testing {
 
