@@ -24,6 +24,7 @@ void prepare_process() {
   // The C runtime would turn every line feed written into CR LF, and stop reading at a byte 0x1A.
   ::_setmode(::_fileno(stdin), _O_BINARY);
   ::_setmode(::_fileno(stdout), _O_BINARY);
+  ::_setmode(::_fileno(stderr), _O_BINARY);
   // Texts are UTF-8; a console shows them as such only when told.
   ::SetConsoleOutputCP(CP_UTF8);
 }

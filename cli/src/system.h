@@ -11,7 +11,8 @@
 
 namespace tavimoro::cli {
 
-// Once at start: standard input and output carry bytes unchanged (JPEG and PDF go through them), and
+// Once at start: standard input, output and error carry bytes unchanged (JPEG and PDF go through the
+// first two; every text ends its lines with a line feed alone, as on Linux), and
 // a reader of standard output that goes away shows as a failed write, not as a silent end.
 void prepare_process();
 

@@ -45,9 +45,16 @@ std::vector<std::string> log_lines(const fs::path& path) {
 class Crash : public ::testing::Test {
  protected:
   void SetUp() override {
+#ifdef _WIN32
+    // A death test starts this program again to run the test's body: both must find the same folder.
+    dir = fs::temp_directory_path() /
+          (std::string("tavimoro-crash-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir);
+#else
     std::string pattern = (fs::temp_directory_path() / "tavimoro-crash-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     dir = pattern;
+#endif
     xdg.emplace("XDG_DATA_HOME", dir.c_str());
     install_file_logger(log_path());
   }
