@@ -6,6 +6,7 @@
 #   ./dev.sh bench           build optimised (build-release/) and run the benchmarks
 #   ./dev.sh package         build optimised (build-release/) and make the Debian package there
 #   ./dev.sh fuzz [TARGET] [SECONDS]   run one fuzzer, or each, for SECONDS (default 60)
+#   ./dev.sh windows         cross-build the Windows programs and installer (build-windows/), test under Wine
 # Each command installs the Debian packages it needs, no others (with sudo when not root). The programs
 # land in the build folder's bin/. JOBS=N limits how many compilers and tests run at once (default:
 # the cores this process may use).
@@ -43,6 +44,13 @@ MAKER_SETTINGS=(TAVIMORO_FEEDBACK_ADDRESS TAVIMORO_ABOUT_NOTICE)
 
 jobs=${JOBS:-$(nproc)}
 [[ $jobs =~ ^[1-9][0-9]*$ ]] || { echo "JOBS must be a whole number of at least 1, not '$jobs'" >&2; exit 2; }
+
+# The Windows build: the cross compiler, what builds the libraries from Debian's sources, Wine to run
+# the tests, NSIS for the installer. The Linux -dev packages above say which source versions to build.
+WINDOWS_PACKAGES=(
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev nasm dpkg-dev wine wine64 nsis
+  xvfb xauth xdotool x11-utils imagemagick
+)
 
 install_packages() {
   local wanted=("$@") missing=()
@@ -137,8 +145,17 @@ case "$command" in
     fi
     for target in "${targets[@]}"; do fuzz/run.sh "$target" "$seconds"; done
     ;;
+  windows)
+    setup "${WINDOWS_PACKAGES[@]}"
+    deps=$(tools/deps/build.sh mingw)
+    configure_and_build build-windows -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DTAVIMORO_DEPS_PREFIX="$deps"
+    ctest --test-dir build-windows --output-on-failure --no-tests=error -j "$jobs"
+    cmake --build build-windows --target installer
+    ls build-windows/Tavimoro-*-setup.exe
+    ;;
   *)
-    sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
     ;;
 esac

@@ -37,4 +37,50 @@ set(TAVIMORO_LINUX_ONLY_TESTS
   core/tests/sheet_tools_test.cpp
   # a writer killed mid-write with fork and kill
   desktop/tests/storage_settings_durability_test.cpp
+  # fork with an address-space limit around the decoders' memory use
+  core/tests/photo_load_memory_test.cpp
+  # the program's shared libraries read from its ELF file
+  desktop/tests/app_licenses_test.cpp
+  # a batch stopped by SIGINT and SIGTERM
+  cli/tests/interrupt_test.cpp
 )
+
+# ---- resources ----
+enable_language(RC)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(TAVIMORO_WINDOWS_PACKAGING ${CMAKE_SOURCE_DIR}/desktop/packaging/windows)
+set(generated_resources ${CMAKE_BINARY_DIR}/generated/windows)
+file(MAKE_DIRECTORY ${generated_resources})
+
+# The manifest goes into every program, the tests too, so they run as the programs do (UTF-8 as the
+# code page, long paths): compiled once here and linked into each as an object file.
+set(TAVIMORO_MANIFEST_OBJECT ${generated_resources}/manifest.o)
+execute_process(COMMAND ${CMAKE_RC_COMPILER} -O coff -I ${TAVIMORO_WINDOWS_PACKAGING}
+    ${TAVIMORO_WINDOWS_PACKAGING}/manifest.rc ${TAVIMORO_MANIFEST_OBJECT}
+  RESULT_VARIABLE manifest_result ERROR_VARIABLE manifest_error)
+if(NOT manifest_result EQUAL 0)
+  message(FATAL_ERROR "Compiling the application manifest failed: ${manifest_error}")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${TAVIMORO_WINDOWS_PACKAGING}/manifest.rc
+  ${TAVIMORO_WINDOWS_PACKAGING}/tavimoro.manifest)
+string(APPEND CMAKE_CXX_STANDARD_LIBRARIES " \"${TAVIMORO_MANIFEST_OBJECT}\"")
+
+# The program icon: the window icon's drawing at the sizes Explorer asks for.
+set(TAVIMORO_ICON ${generated_resources}/tavimoro.ico)
+set(icon_sources ${CMAKE_SOURCE_DIR}/desktop/assets/icon256.png ${CMAKE_SOURCE_DIR}/desktop/assets/icon128.png
+  ${CMAKE_SOURCE_DIR}/desktop/assets/icon64.png)
+execute_process(COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/png_to_ico.py ${TAVIMORO_ICON} ${icon_sources}
+  RESULT_VARIABLE icon_result)
+if(NOT icon_result EQUAL 0)
+  message(FATAL_ERROR "Making ${TAVIMORO_ICON} failed")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${icon_sources})
+
+# tavimoro_windows_resources(TARGET DESCRIPTION): the icon and the version information of a program.
+function(tavimoro_windows_resources target description)
+  set(RC_FILE_NAME ${target}.exe)
+  set(RC_DESCRIPTION "${description}")
+  set(RC_ICON ${TAVIMORO_ICON})
+  configure_file(${TAVIMORO_WINDOWS_PACKAGING}/program.rc.in ${generated_resources}/${target}.rc @ONLY)
+  target_sources(${target} PRIVATE ${generated_resources}/${target}.rc)
+endfunction()

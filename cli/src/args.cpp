@@ -1,4 +1,3 @@
-#include "tavimoro/utf8.h"
 #include "args.h"
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include "i18n/translations.h"
 #include "report.h"
 #include "tavimoro/file_names.h"
+#include "tavimoro/utf8.h"
 
 namespace tavimoro::cli {
 namespace {

@@ -1,7 +1,4 @@
-#include "tavimoro/utf8.h"
 #include "outputs.h"
-
-#include <sys/stat.h>
 
 #include <map>
 #include <system_error>
@@ -10,7 +7,9 @@
 
 #include "i18n/translations.h"
 #include "report.h"
+#include "system.h"
 #include "tavimoro/file_names.h"
+#include "tavimoro/utf8.h"
 
 namespace tavimoro::cli {
 
@@ -92,23 +91,13 @@ std::optional<std::string> output_clash(const Options& options, const std::vecto
 
 namespace {
 
-struct FileIdentity {
-  dev_t device;
-  ino_t inode;
-  bool operator==(const FileIdentity&) const = default;
-};
-
 struct FileIdentityHash {
   std::size_t operator()(const FileIdentity& id) const {
-    return std::hash<std::uint64_t>()(static_cast<std::uint64_t>(id.device) * 0x9E3779B97F4A7C15u ^ id.inode);
+    return std::hash<std::uint64_t>()(static_cast<std::uint64_t>(id.device) * 0x9E3779B97F4A7C15u ^ id.file);
   }
 };
 
-std::optional<FileIdentity> identity(const std::filesystem::path& file) {
-  struct stat info {};
-  if (::stat(file.c_str(), &info) != 0) return std::nullopt;
-  return FileIdentity{info.st_dev, info.st_ino};
-}
+std::optional<FileIdentity> identity(const std::filesystem::path& file) { return file_identity(file); }
 
 // The path with links of its existing part resolved, as the file it will be once written.
 std::filesystem::path resolved(const std::filesystem::path& file) {

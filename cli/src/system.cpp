@@ -10,6 +10,7 @@
 #include <shellapi.h>
 #else
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -23,6 +24,7 @@ void prepare_process() {
   // The C runtime would turn every line feed written into CR LF, and stop reading at a byte 0x1A.
   ::_setmode(::_fileno(stdin), _O_BINARY);
   ::_setmode(::_fileno(stdout), _O_BINARY);
+  ::_setmode(::_fileno(stderr), _O_BINARY);
   // Texts are UTF-8; a console shows them as such only when told.
   ::SetConsoleOutputCP(CP_UTF8);
 }
@@ -65,6 +67,18 @@ std::optional<std::uint64_t> physical_memory_bytes() {
   return status.ullTotalPhys;
 }
 
+std::optional<FileIdentity> file_identity(const std::filesystem::path& path) {
+  // The volume and the file's index on it; a folder is opened too, with backup semantics.
+  const HANDLE handle = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool known = ::GetFileInformationByHandle(handle, &info) != 0;
+  ::CloseHandle(handle);
+  if (!known) return std::nullopt;
+  return FileIdentity{info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+}
+
 Lang os_language() { return lang_from_primary_language(PRIMARYLANGID(::GetUserDefaultUILanguage())); }
 
 #else
@@ -88,6 +102,12 @@ std::optional<std::uint64_t> physical_memory_bytes() {
   const long page_size = ::sysconf(_SC_PAGESIZE);
   if (pages <= 0 || page_size <= 0) return std::nullopt;
   return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page_size);
+}
+
+std::optional<FileIdentity> file_identity(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
 Lang os_language() {

@@ -662,13 +662,13 @@ TEST_F(CliRun, ErrorsGoToStandardErrorAndTheReportToStandardOutput) {
   const std::string photo = generated("p.jpg");
   const RunResult run = cli({"--top", "300,180", "--chin", "300,500", (dir / "gone.jpg").string(), photo});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, (dir / "gone.jpg").string() + ": No such file or directory\n");
+  EXPECT_EQ(run.err, (dir / "gone.jpg").string() + ": " + missing_file_text() + "\n");
   EXPECT_TRUE(run.out.starts_with(photo + ": 600 × 800\n")) << run.out;
   EXPECT_EQ(run.out.find("gone.jpg"), std::string::npos) << run.out;
   // JSON stays whole on standard output.
   const RunResult json_run = cli({"--json", (dir / "gone.jpg").string()});
   EXPECT_EQ(json_run.err, "");
-  EXPECT_EQ(json::parse(json_run.out)["error"], "No such file or directory");
+  EXPECT_EQ(json::parse(json_run.out)["error"], missing_file_text());
 }
 
 // A script tells photos to hand in from ones that need a look by the exit status alone; the outputs are
@@ -769,6 +769,7 @@ TEST_F(CliRun, HumanReportAndUsageErrorsSpeakTheChosenLanguage) {
   EXPECT_EQ(wrong.err, "tavimoro-cli: opción desconocida «--bogus»\nPrueba «tavimoro-cli --help».\n");
 }
 
+#ifndef _WIN32  // FIFOs, a file size limit and Linux file names
 // Odd places and odd names: a FIFO nobody writes, a reader that went away, standard output that
 // cannot be written, handles given outside the photo, a file name that is not UTF-8.
 TEST_F(CliRun, FifosPipesFullDisksHandlesAndNamesOutsideTheUsual) {
@@ -826,6 +827,7 @@ TEST_F(CliRun, FifosPipesFullDisksHandlesAndNamesOutsideTheUsual) {
   }
   EXPECT_EQ(unescaped, latin1);
 }
+#endif
 
 }  // namespace
 }  // namespace tavimoro::cli

@@ -74,7 +74,12 @@ TEST(Report, AnOutputThatWasNotWrittenMakesThePhotoNotOk) {
 TEST(Report, ControlCharactersOfFileNamesAreShownEscaped) {
   EXPECT_EQ(terminal_text("a\x1B[2Jb\nc\td\x7F"), "a\\x1B[2Jb\\x0Ac\\x09d\\x7F");
   EXPECT_EQ(terminal_text("año \xC2\x9B" "1m"), "año \\x9B1m");  // C1 CSI in UTF-8
+#ifdef _WIN32
+  // The folder separator there, shown as it is.
+  EXPECT_EQ(terminal_text("C:\\photos\\back\\slash \xFF"), "C:\\photos\\back\\slash \xEF\xBF\xBD");
+#else
   EXPECT_EQ(terminal_text("back\\slash \xFF"), "back\\\\slash \xEF\xBF\xBD");
+#endif
   PhotoReport report = sample();
   report.file = "evil\x1B]0;owned\x07.jpg";
   report.outputs[0].path = "out/\n.jpg";

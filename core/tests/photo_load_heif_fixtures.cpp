@@ -1,8 +1,10 @@
 #include "photo_load_heif_fixtures.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -10,12 +12,18 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 
 namespace tavimoro::fixtures {
 namespace {
 
 namespace fs = std::filesystem;
 
+#ifdef _WIN32
+// The tools are Linux programs; a Windows test program cannot start them.
+bool run(const std::vector<std::string>&) { return false; }
+bool on_path(const std::string&) { return false; }
+#else
 // Runs a program with its output thrown away; true when it exits with 0.
 bool run(const std::vector<std::string>& argv) {
   std::vector<char*> args;
@@ -51,13 +59,20 @@ bool on_path(const std::string& program) {
   }
   return false;
 }
+#endif
 
 // A folder of its own for one tool run, removed afterwards.
 struct Scratch {
   fs::path folder;
   Scratch() {
+#ifdef _WIN32
+    const fs::path made = fs::temp_directory_path() / ("tavimoro-heif-" + std::to_string(std::random_device{}()));
+    std::error_code error;
+    if (fs::create_directory(made, error)) folder = made;
+#else
     std::string pattern = (fs::temp_directory_path() / "tavimoro-heif-XXXXXX").string();
     if (::mkdtemp(pattern.data()) != nullptr) folder = pattern;
+#endif
   }
   ~Scratch() {
     std::error_code ignored;
@@ -144,6 +159,9 @@ const RawBox* find(const std::vector<RawBox>& boxes, const std::string& type) {
 }  // namespace
 
 std::optional<std::string> heif_tools_missing() {
+#ifdef _WIN32
+  return std::string("the HEIF files are made by Linux programs (heif-enc, exiftool)");
+#endif
   for (const char* tool : {"heif-enc", "exiftool"})
     if (!on_path(tool)) return std::string(tool) + " is not installed (see dev.sh)";
   return std::nullopt;

@@ -1,3 +1,7 @@
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -14,6 +18,7 @@
 #include "app/crash.h"
 #include "base/log.h"
 #include "scoped_env.h"
+#include "posix_compat.h"
 
 namespace tavimoro {
 namespace {
@@ -40,9 +45,16 @@ std::vector<std::string> log_lines(const fs::path& path) {
 class Crash : public ::testing::Test {
  protected:
   void SetUp() override {
+#ifdef _WIN32
+    // A death test starts this program again to run the test's body: both must find the same folder.
+    dir = fs::temp_directory_path() /
+          (std::string("tavimoro-crash-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir);
+#else
     std::string pattern = (fs::temp_directory_path() / "tavimoro-crash-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     dir = pattern;
+#endif
     xdg.emplace("XDG_DATA_HOME", dir.c_str());
     install_file_logger(log_path());
   }
@@ -131,12 +143,17 @@ TEST_F(Crash, AnUncaughtExceptionReportsOnceAndEndsTheProcess) {
         install_panic_handler();
         std::thread([] { throw std::runtime_error("out of memory for the photo"); }).join();
       },
+#ifdef _WIN32
+      ::testing::ExitedWithCode(3), "");  // the C runtime's abort
+#else
       ::testing::KilledBySignal(SIGABRT), "");
+#endif
   // The abort that ends the process is not a second failure.
   const std::vector<std::string> expected{"ERROR panic at unknown:0: out of memory for the photo"};
   EXPECT_EQ(log_lines(log_path()), expected);
 }
 
+#ifndef _WIN32  // signals; the Windows form follows
 TEST_F(Crash, AFatalSignalWritesOneLineShowsTheApologyAndTakesItsDefaultAction) {
   // No display: the apology lands on standard error, which the report's own process shares.
   const ScopedEnv lang("LANG", "de_DE.UTF-8");
@@ -153,6 +170,22 @@ TEST_F(Crash, AFatalSignalWritesOneLineShowsTheApologyAndTakesItsDefaultAction) 
                                           "ERROR fatal signal SIGABRT"};
   EXPECT_EQ(log_lines(log_path()), expected);
 }
+#endif
+
+#ifdef _WIN32
+// An access violation reaches the unhandled-exception filter: one error line with the exception's code,
+// and the process ends with that code as its status.
+TEST_F(Crash, AnUnhandledExceptionWritesOneLineAndEndsWithItsCode) {
+  EXPECT_EXIT(
+      {
+        install_panic_handler();
+        ::RaiseException(EXCEPTION_ACCESS_VIOLATION, 0, 0, nullptr);
+      },
+      ::testing::ExitedWithCode(static_cast<int>(EXCEPTION_ACCESS_VIOLATION)), "");
+  const std::vector<std::string> expected{"ERROR fatal exception 0xC0000005"};
+  EXPECT_EQ(log_lines(log_path()), expected);
+}
+#endif
 
 }  // namespace
 }  // namespace tavimoro

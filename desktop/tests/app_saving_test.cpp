@@ -1,10 +1,12 @@
 // The save actions with a scripted save dialog: proposed names, the remembered folder, the files on
 // disk, the log lines and the toast, for successes, cancels and failures.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -238,6 +240,7 @@ TEST_F(Saving, AFolderThatCannotTakeTheFileGetsTheFailureToastAndTheSystemsText)
   EXPECT_EQ(log().find("saved a file"), std::string::npos);
 }
 
+#ifndef _WIN32  // fork and a file size limit stand in for a full disk
 // A disk that fills up during the write, played by a file size limit in a child process: the photo
 // saved before stays whole and no temporary file is left beside it.
 TEST_F(Saving, AWriteThatFailsHalfwayKeepsTheOldFile) {
@@ -262,6 +265,7 @@ TEST_F(Saving, AWriteThatFailsHalfwayKeepsTheOldFile) {
   EXPECT_EQ(entries(out_), std::vector<std::string>{"photo.jpg"});
   EXPECT_NE(log().find("Z ERROR save failed: File too large\n"), std::string::npos) << log();
 }
+#endif
 
 // However long the dialog stays open, the toast is on screen for its whole time after the save.
 TEST_F(Saving, TheToastsTimeStartsWhenTheSaveIsDone) {

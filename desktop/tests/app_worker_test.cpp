@@ -1,15 +1,21 @@
 // The photo worker on its own: the file rules, the failure table, the stem and the display copy.
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <fstream>
 #include <string>
+#include <system_error>
 
 #include "app/worker.h"
 #include "base/log.h"
 #include "i18n/translations.h"
 #include "scoped_env.h"
 #include "tavimoro/jpeg.h"
+#include "posix_compat.h"
 
 namespace tavimoro {
 namespace {
@@ -72,6 +78,17 @@ TEST_F(Worker, ReadsAFileOfExactlyEightyMebibytesAndRefusesOneByteMoreUnread) {
   EXPECT_EQ(repaints, 2);
 }
 
+#ifdef _WIN32
+// The system's text as the program shows it: without the line break and the full stop.
+std::string windows_text(DWORD code) {
+  std::string text = std::error_code(static_cast<int>(code), std::system_category()).message();
+  while (!text.empty() && (text.back() == '.' || text.back() == ' ' || text.back() == '\r' || text.back() == '\n')) {
+    text.pop_back();
+  }
+  return text;
+}
+#endif
+
 TEST_F(Worker, FailureTableGivesTheRightTextAndLogLine) {
   RgbImage tiny(150, 150);
   const auto tiny_bytes = encode_jpeg(tiny, 90);
@@ -79,7 +96,9 @@ TEST_F(Worker, FailureTableGivesTheRightTextAndLogLine) {
       .write(reinterpret_cast<const char*>(tiny_bytes.data()), static_cast<std::streamsize>(tiny_bytes.size()));
   std::ofstream(folder / "notes.txt") << "not a photo";
   std::filesystem::create_directory(folder / "a folder.jpg");
+#ifndef _WIN32
   ASSERT_EQ(::mkfifo((folder / "pipe.jpg").c_str(), 0600), 0);
+#endif
 
   struct Case {
     const char* name;
@@ -87,12 +106,18 @@ TEST_F(Worker, FailureTableGivesTheRightTextAndLogLine) {
     const char* log;  // the line's start after the level, or "" for none
   };
   const Case cases[] = {
+#ifdef _WIN32
+      {"missing.jpg", windows_text(ERROR_FILE_NOT_FOUND), ""},
+#else
       {"missing.jpg", "No such file or directory", ""},
+#endif
       {"tiny.jpg", std::string(tr(Lang::De, TextKey::PhotoTooSmall)), "WARN  load failed: photo too small (150x150)"},
       {"notes.txt", std::string(tr(Lang::De, TextKey::NotAPhoto)), "WARN  load failed: not a readable photo"},
       // Neither a folder nor a pipe may hold the worker: a pipe's reader would wait for a writer forever.
       {"a folder.jpg", std::string(tr(Lang::De, TextKey::NotAPhoto)), "WARN  read failed: not a regular file"},
+#ifndef _WIN32  // Windows has no FIFOs among its files
       {"pipe.jpg", std::string(tr(Lang::De, TextKey::NotAPhoto)), "WARN  read failed: not a regular file"},
+#endif
   };
   for (const Case& c : cases) {
     std::filesystem::resize_file(log_file, 0);

@@ -12,6 +12,7 @@
 
 #include "base/data_dir.h"
 #include "scoped_env.h"
+#include "posix_compat.h"
 
 namespace tavimoro {
 namespace {
@@ -79,6 +80,7 @@ TEST_F(DataFolderInTemp, CreatesEveryLevelPrivateAndAcceptsItAgain) {
   EXPECT_TRUE(create_data_folder());
 }
 
+#ifndef _WIN32  // permission bits, chown and symbolic links
 TEST_F(DataFolderInTemp, RefusesAFolderThatIsNotTheUsersOwnPrivateOne) {
   const fs::path company = temp / "Brennwick";
   const fs::path app = company / "Tavimoro";
@@ -122,6 +124,7 @@ TEST_F(DataFolderInTemp, RefusesAFolderThatIsNotTheUsersOwnPrivateOne) {
     EXPECT_FALSE(fs::exists(temp / "theirs" / "logs"));
   }
 }
+#endif
 
 // Elsewhere the folder is the user's own business: a shared one is used as it is.
 TEST(DataFolder, OutsideTheTemporaryFolderCreatesOrdinaryFolders) {

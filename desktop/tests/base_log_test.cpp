@@ -13,6 +13,7 @@
 
 #include "base/log.h"
 #include "hostile_files.h"
+#include "posix_compat.h"
 
 namespace tavimoro {
 namespace {
@@ -139,6 +140,7 @@ TEST_F(LogFile, DropsRecordsWhenTheFileCannotBeOpened) {
   EXPECT_EQ(read_file(dir / "a file"), "not a folder");
 }
 
+#ifndef _WIN32  // FIFOs and links to devices are Linux's
 // A log that is no regular file is no log: the program runs without one rather than wait on a FIFO for
 // a reader, and where links are refused a planted one leads nowhere.
 TEST_F(LogFile, TakesOnlyARegularFileAndNeverWaitsOnWhatItFinds) {
@@ -176,6 +178,7 @@ TEST_F(LogFile, TakesOnlyARegularFileAndNeverWaitsOnWhatItFinds) {
     install_file_logger({});
   }
 }
+#endif
 
 TEST_F(LogFile, RotatesOnlyAFileLargerThanAMillionBytesReplacingOldLog) {
   struct Case {

@@ -22,6 +22,7 @@
 #include "scoped_env.h"
 #include "screens/ui.h"
 #include "window/fonts.h"
+#include "posix_compat.h"
 
 namespace tavimoro::testing {
 
@@ -105,7 +106,7 @@ class FakeTextures final : public TextureStore {
 class Headless {
  public:
   explicit Headless(ImVec2 display = ImVec2(1240, 820))
-      : data_home_(make_scratch()), data_env_("XDG_DATA_HOME", data_home_.c_str()), lang_env_("LANG", "en_US.UTF-8") {
+      : data_home_(make_scratch()), data_env_("XDG_DATA_HOME", data_home_), lang_env_("LANG", "en_US.UTF-8") {
     context_ = ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
@@ -178,6 +179,8 @@ class Headless {
 
   std::filesystem::path data_home_;
   ScopedEnv data_env_;
+  // Windows sets it for every program, and it comes before XDG_DATA_HOME.
+  ScopedEnv appdata_env_{"APPDATA", nullptr};
   ScopedEnv lang_env_;
   ImGuiContext* context_ = nullptr;
   double last_time_ = 0;

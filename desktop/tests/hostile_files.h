@@ -3,6 +3,8 @@
 // writes to, a link to an endless device. A call that still runs after a bound far above its normal
 // time counts as hung; the FIFO is then opened from the other side, so that the call can end and the
 // test go on to report the failure.
+// Linux only: Windows has no FIFOs among its files, nor devices to link to.
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,3 +44,4 @@ std::optional<T> unless_it_hangs(std::function<T()> body, const std::filesystem:
 }
 
 }  // namespace tavimoro
+#endif

@@ -129,6 +129,7 @@ TEST_F(SettingsTest, MalformedFileGivesAllDefaultsAndOneWarning) {
   }
 }
 
+#ifndef _WIN32  // FIFOs and links to devices are Linux's
 // None of these may hold up the start: they are looked at, never waited on or read to their end.
 TEST_F(SettingsTest, NoRegularFileOrOneOverTheCapGivesDefaultsAndOneWarning) {
   const std::string valid = R"({"lang": "Es", "theme": "Dark"})";
@@ -177,6 +178,7 @@ TEST_F(SettingsTest, NoRegularFileOrOneOverTheCapGivesDefaultsAndOneWarning) {
     EXPECT_EQ(warnings(), c.warnings);
   }
 }
+#endif
 
 TEST_F(SettingsTest, SyntaxErrorWarningCarriesTheParserMessage) {
   write_bytes(file(), "{\"lang\": \"Es\"");

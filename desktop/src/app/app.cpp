@@ -12,6 +12,7 @@
 #include "embedded.h"
 #include "screens/look.h"
 #include "screens/screens.h"
+#include "tavimoro/utf8.h"
 
 namespace tavimoro {
 namespace {
@@ -62,9 +63,9 @@ void draw_central_area(const AppState& state, Ui& ui) {
   ImGui::PopStyleVar();
 }
 
-bool is_regular_file(const std::string& argument) {
+bool is_photo_file(const std::filesystem::path& file) {
   std::error_code error;
-  return std::filesystem::is_regular_file(argument, error);
+  return std::filesystem::is_regular_file(file, error);
 }
 
 }  // namespace
@@ -95,8 +96,9 @@ AppState create_app(Gui& gui, const std::vector<std::string>& args) {
   state.spec = &resolve_spec(state.settings.spec);
   state.paper = default_paper(*state.spec);
   for (const std::string& argument : args) {
-    if (is_regular_file(argument)) {
-      open_photo(state, gui, argument);
+    // The arguments are UTF-8 on every system; a narrow name on Windows would be read as ANSI.
+    if (const std::filesystem::path file = utf8_path(argument); is_photo_file(file)) {
+      open_photo(state, gui, file);
       break;
     }
   }

@@ -19,6 +19,7 @@
 #include "tavimoro/durable_write.h"
 #include "tavimoro/online.h"
 #include "tavimoro/sheet.h"
+#include "tavimoro/utf8.h"
 
 namespace tavimoro {
 namespace {
@@ -63,12 +64,12 @@ void write_output(AppState& state, const std::filesystem::path& path, const Expo
     log_info("saved a file (" + std::to_string(bytes->size()) + " bytes)");
     std::string text(tr(state.lang, TextKey::Saved));
     text += ": ";
-    text += valid_utf8(path.filename().string());
+    text += valid_utf8(path_utf8(path.filename()));
     // Where it went: the dialog may have been left in a folder the user did not mean.
     std::error_code ignored;
     const std::filesystem::path folder = std::filesystem::absolute(path, ignored).parent_path();
     text += '\n';
-    text += in_folder(state.lang, valid_utf8(folder.string()));
+    text += in_folder(state.lang, valid_utf8(path_utf8(folder)));
     show_status(state, std::move(text), now + SAVED_SHOW_SECONDS, true);
     state.status->folder = folder;
   } else {

@@ -91,7 +91,7 @@ std::string valid_utf8(std::string_view bytes) {
 }
 
 std::string photo_stem(const std::filesystem::path& path) {
-  const std::string name = path.filename().string();
+  const std::string name = path_utf8(path.filename());
   if (name.empty()) return {};
   const std::size_t dot = name.rfind('.');
   if (name == ".." || dot == std::string::npos || dot == 0) return valid_utf8(name);

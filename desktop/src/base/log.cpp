@@ -1,6 +1,10 @@
 #include "base/log.h"
 
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <array>
 #include <atomic>
@@ -128,7 +132,11 @@ void log_record(LogLevel level, std::string_view message) {
 
 void flush_log() {
   std::lock_guard lock(log_mutex);
+#ifdef _WIN32
+  if (const int fd = log_fd; fd >= 0) ::_commit(fd);
+#else
   if (const int fd = log_fd; fd >= 0) ::fsync(fd);
+#endif
 }
 
 void log_error_from_signal(const char* message) noexcept {

@@ -1,5 +1,7 @@
 #include "window/input.h"
 
+#include "tavimoro/utf8.h"
+
 namespace tavimoro {
 
 bool InputCollector::take(const SDL_Event& event, FrameInput& input) {
@@ -13,7 +15,7 @@ bool InputCollector::take(const SDL_Event& event, FrameInput& input) {
       // Only a drop's first item counts, even when its events spread over several frames.
       if (!drop_has_item_) {
         DroppedItem item;
-        if (event.type == SDL_DROPFILE && event.drop.file != nullptr) item.path = std::filesystem::path(event.drop.file);
+        if (event.type == SDL_DROPFILE && event.drop.file != nullptr) item.path = utf8_path(event.drop.file);
         input.drops.push_back(std::move(item));
         drop_has_item_ = in_drop_;
       }
