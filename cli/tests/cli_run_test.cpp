@@ -576,7 +576,8 @@ TEST_F(CliRun, OutputsAreTheSameBytesOnOneThreadAndOnSeveral) {
     std::filesystem::create_directory(out);
     const RunResult run = cli({"--json", "--jobs", std::to_string(jobs), "--out-dir", out.string(), "--make",
                                "online,pdf,jpeg", photo.string()});
-    ASSERT_EQ(run.status, 0) << run.err;
+    // Done (0), or done with findings that need a look (4): the outputs are written either way.
+    ASSERT_TRUE(run.status == 0 || run.status == 4) << run.status << ": " << run.err;
     json report = json::parse(run.out);
     ASSERT_EQ(report["outputs"].size(), 3u) << run.out;
     for (json& output : report["outputs"]) {

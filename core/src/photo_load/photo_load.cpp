@@ -21,6 +21,9 @@
 #include "photo_load/exif.h"
 #include "photo_load/pixels.h"
 #include <webp/decode.h>
+#if (defined(__SSE2__) || defined(_M_X64)) && defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include "tavimoro/face.h"
 #include "tavimoro/resize.h"
 
@@ -117,6 +120,57 @@ RgbImage turned(const RgbImage& source, int orientation) {
   return result;
 }
 
+#if (defined(__SSE2__) || defined(_M_X64)) && defined(__GNUC__) && defined(__x86_64__)
+#define TAVIMORO_LOAD_AVX2 1
+bool has_avx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+// The quarter turn's runs for stored columns [0, columns) and the first count / 4 * 4 pixels of each
+// run, four columns by four pixels a step: four stored rows are read sixteen bytes at a time, their
+// pixels spread to words, the words transposed, and each column's four pixels written as twelve
+// bytes. The run's pixels come from the rows downwards when `rising`, else upwards from the last;
+// columns + 2 stored pixels must exist in every row. Returns how many pixels of each run it did.
+// Four stored pixels from sixteen bytes, one to a word.
+[[gnu::target("avx2")]] inline __m128i four_pixels(const std::uint8_t* at) {
+  return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)),
+                          _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1));
+}
+
+// Four pixels, one to a word, as twelve bytes.
+[[gnu::target("avx2")]] inline void put_pixels(__m128i pixels, std::uint8_t* to) {
+  const __m128i bytes =
+      _mm_shuffle_epi8(pixels, _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(to), bytes);
+  const int last = _mm_extract_epi32(bytes, 2);
+  std::memcpy(to + 8, &last, 4);
+}
+
+[[gnu::target("avx2")]] std::uint32_t place_runs_avx2(const std::uint8_t* rows, std::size_t stride, std::uint32_t count,
+                                                      bool rising, std::uint32_t columns, std::uint8_t* out,
+                                                      std::ptrdiff_t across) {
+  const std::uint32_t done = count / 4 * 4;
+  const std::size_t last = std::size_t{count - 1} * stride;
+  const std::ptrdiff_t step = rising ? static_cast<std::ptrdiff_t>(stride) : -static_cast<std::ptrdiff_t>(stride);
+  for (std::uint32_t sx = 0; sx + 4 <= columns; sx += 4) {
+    std::uint8_t* to = out + static_cast<std::ptrdiff_t>(sx) * across;
+    const std::uint8_t* from = rows + (rising ? 0 : last) + std::size_t{sx} * 3;
+    for (std::uint32_t i = 0; i < done; i += 4, to += 12, from += 4 * step) {
+      const __m128i a = four_pixels(from), b = four_pixels(from + step), c = four_pixels(from + 2 * step),
+                    d = four_pixels(from + 3 * step);
+      const __m128i ab_low = _mm_unpacklo_epi32(a, b), cd_low = _mm_unpacklo_epi32(c, d);
+      const __m128i ab_high = _mm_unpackhi_epi32(a, b), cd_high = _mm_unpackhi_epi32(c, d);
+      put_pixels(_mm_unpacklo_epi64(ab_low, cd_low), to);
+      put_pixels(_mm_unpackhi_epi64(ab_low, cd_low), to + across);
+      put_pixels(_mm_unpacklo_epi64(ab_high, cd_high), to + 2 * across);
+      put_pixels(_mm_unpackhi_epi64(ab_high, cd_high), to + 3 * across);
+    }
+  }
+  return done;
+}
+#endif
+
 // Puts stored rows [first, first + count) of a stored image of w x h, held one after the other from
 // `rows` on, where they belong in the upright image, for any orientation: the upright byte offset of
 // stored pixel (sx, sy) is base + sx * across + sy * down.
@@ -143,12 +197,22 @@ void place_rows(const std::uint8_t* rows, std::uint32_t first, std::uint32_t cou
     const bool rising = down > 0;
     const std::ptrdiff_t start = rising ? 0 : static_cast<std::ptrdiff_t>(count - 1) * down;
     const std::ptrdiff_t next_row = rising ? static_cast<std::ptrdiff_t>(stride) : -static_cast<std::ptrdiff_t>(stride);
+    // Columns the vector form does in blocks of four, each of which reads two pixels beyond.
+    std::uint32_t vector_columns = 0, vector_rows = 0;
+#if TAVIMORO_LOAD_AVX2
+    if (w >= 6 && count >= 4 && has_avx2()) {
+      vector_columns = (w - 2) / 4 * 4;
+      vector_rows = place_runs_avx2(rows, stride, count, rising, vector_columns, out + start, across);
+    }
+#endif
     for (std::uint32_t sx = 0; sx < w; ++sx) {
-      std::uint8_t* to = out + static_cast<std::ptrdiff_t>(sx) * across + start;
-      const std::uint8_t* from = rows + std::size_t{sx} * 3 + (rising ? 0 : std::size_t{count - 1} * stride);
+      const std::uint32_t skip = sx < vector_columns ? vector_rows : 0;
+      std::uint8_t* to = out + static_cast<std::ptrdiff_t>(sx) * across + start + std::ptrdiff_t{skip} * 3;
+      const std::uint8_t* from = rows + std::size_t{sx} * 3 + (rising ? 0 : std::size_t{count - 1} * stride) +
+                                 static_cast<std::ptrdiff_t>(skip) * next_row;
       // Four bytes a pixel, the fourth overwritten by the next one; the run's last pixel takes three,
       // and so does the last column, whose fourth byte may lie past the rows.
-      std::uint32_t r = 0;
+      std::uint32_t r = skip;
       for (const std::uint32_t wide = sx + 1 < w ? count : 1; r + 1 < wide; ++r, to += 3, from += next_row) {
         std::uint32_t word;
         std::memcpy(&word, from, 4);
