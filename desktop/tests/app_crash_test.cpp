@@ -138,16 +138,17 @@ TEST_F(Crash, AMarkNotLeftByTheParentStartsNoReport) {
 }
 
 TEST_F(Crash, AnUncaughtExceptionReportsOnceAndEndsTheProcess) {
+#ifdef _WIN32
+  const auto aborted = ::testing::ExitedWithCode(3);  // the C runtime's abort
+#else
+  const auto aborted = ::testing::KilledBySignal(SIGABRT);
+#endif
   EXPECT_EXIT(
       {
         install_panic_handler();
         std::thread([] { throw std::runtime_error("out of memory for the photo"); }).join();
       },
-#ifdef _WIN32
-      ::testing::ExitedWithCode(3), "");  // the C runtime's abort
-#else
-      ::testing::KilledBySignal(SIGABRT), "");
-#endif
+      aborted, "");
   // The abort that ends the process is not a second failure.
   const std::vector<std::string> expected{"ERROR panic at unknown:0: out of memory for the photo"};
   EXPECT_EQ(log_lines(log_path()), expected);
