@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds one libFuzzer target in build-fuzz and runs it on a scratch copy of its seeds.
 #   fuzz/run.sh TARGET SECONDS [LIBFUZZER OPTION...]     e.g. fuzz/run.sh load_photo 300 -jobs=4 -workers=4
-# The decoders' libraries are the instrumented ones of fuzz/deps.sh (built once, then cached in
-# build-fuzz-deps/), so coverage and the sanitizers reach inside them.
+# The decoders' libraries are the instrumented ones of tools/deps/build.sh's fuzz flavour (built once,
+# then cached), so coverage and the sanitizers reach inside them.
 # Exits non-zero when the fuzzer finds a crash, a leak, a timeout or runs out of memory; the input
 # that did it is left in build-fuzz/artifacts-TARGET/.
 set -euo pipefail
@@ -29,7 +29,7 @@ case $target in
   load_photo) max_len=32768 ;;  # room for a small image with its headers and metadata
 esac
 
-deps=$(CC="$cc" CXX="$cxx" fuzz/deps.sh)
+deps=$(CC="$cc" CXX="$cxx" tools/deps/build.sh fuzz)
 
 # The usual fuzzing-build macro lets code keep its inputs small where full-size work would only
 # slow the fuzzer down (the photo decoders take images of a few megabytes at most).
@@ -39,7 +39,7 @@ PKG_CONFIG_PATH="$deps/lib/pkgconfig" cmake -S . -B build-fuzz -G Ninja -DCMAKE_
   -DCMAKE_PREFIX_PATH="$deps" -DTAVIMORO_FUZZ_DEPS="$deps" >/dev/null
 cmake --build build-fuzz -j 4 --target "fuzz_$target"
 # A decoder taken from the system instead would not be instrumented.
-if readelf -d "build-fuzz/bin/fuzz_$target" | grep -E 'NEEDED.*lib(jpeg|spng|gif|webp|webpdemux|tiff|exiv2|expat|z|stb)\.so'; then
+if readelf -d "build-fuzz/bin/fuzz_$target" | grep -E 'NEEDED.*lib(jpeg|spng|gif|webp|webpdemux|tiff|exiv2|expat|z|stb|heif|de265)\.so'; then
   echo "fuzz_$target links the libraries above from the system, not from $deps" >&2
   exit 2
 fi
