@@ -43,9 +43,8 @@ Photo drawn_head(std::uint32_t width, std::uint32_t height) {
       if (inside(x, y, cx, hair_cy, hair_rx, hair_ry) && y < face_cy) c = {58, 40, 30};
       if (inside(x, y, cx, face_cy, face_rx, face_ry)) c = {214, 160, 132};
       // The eyes, which the refinement looks for before it trusts the box.
-      if (std::abs(y - (crown + 0.45f * head)) < 0.02f * head && std::abs(std::abs(x - cx) - 0.11f * head) < 0.05f * head) {
-        c = {60, 45, 40};
-      }
+      const bool eye_row = std::abs(y - (crown + 0.45f * head)) < 0.02f * head;
+      if (eye_row && std::abs(std::abs(x - cx) - 0.11f * head) < 0.05f * head) c = {60, 45, 40};
       // A little grain, so that the cells are not all exactly alike.
       const auto grain = static_cast<std::uint8_t>((px * 7 + py * 13) % 5);
       for (int k = 0; k < 3; ++k) row[px * 3 + k] = static_cast<std::uint8_t>(std::max(c[k] - grain, 0));

@@ -260,10 +260,11 @@ std::optional<Segmentation> segment_rows(const Cells& cells, int col_begin, int 
   return result;
 }
 
-bool has_break_near(const std::optional<Segmentation>& segmentation, int row, int tolerance) {
+// Whether a break lies within `tolerance` rows of [first, last].
+bool has_break_near(const std::optional<Segmentation>& segmentation, int first, int last, int tolerance) {
   if (!segmentation) return false;
   return std::any_of(segmentation->breaks.begin(), segmentation->breaks.end(),
-                     [&](int b) { return std::abs(b - row) <= tolerance; });
+                     [&](int b) { return b >= first - tolerance && b <= last + tolerance; });
 }
 
 // A sample of what the photo shows somewhere, or nothing when the photo's edge cuts the patch down
@@ -341,34 +342,45 @@ std::optional<float> find_crown(const RgbImage& image, const FaceBox& face, floa
   }
   // From the top, the first plain edge between background and head: an edge with background on both
   // sides is light and shade on the wall, one with no background above it is inside the hair (hair
-  // cut off by the photo's top, a bookshelf).
-  int edge = -1;
+  // cut off by the photo's top, a bookshelf). Wispy hair makes a run of its own between the wall and
+  // the hair, unlike either too little: the edge then starts with it, and the head is the run after.
+  const auto contrast = [&](int a, int b) { return bhattacharyya(whole->segments[a], whole->segments[b]); };
+  int edge = -1, head = -1;
   for (int s = 0; s + 1 < SEGMENTS; ++s) {
     if (!seen_among(cores[s], background, MAX_BACKGROUND_DISTANCE)) return std::nullopt;
-    if (bhattacharyya(whole->segments[s], whole->segments[s + 1]) >= MIN_EDGE_CONTRAST &&
-        !seen_among(cores[s + 1], plain_background, MAX_SHADE_DISTANCE)) {
+    int under = -1;
+    if (contrast(s, s + 1) >= MIN_EDGE_CONTRAST) {
+      under = s + 1;
+    } else if (s + 2 < SEGMENTS && contrast(s, s + 2) >= MIN_EDGE_CONTRAST &&
+               contrast(s + 1, s + 2) < MIN_EDGE_CONTRAST) {
+      under = s + 2;
+    }
+    if (under >= 0 && !seen_among(cores[under], plain_background, MAX_SHADE_DISTANCE)) {
       edge = s;
+      head = under;
       break;
     }
   }
   if (edge < 0) return std::nullopt;
   // What lies under the edge must be plainly unlike all the background: in a busy scene, a curtain
   // or a bookshelf, hair and background look alike and any edge may be either.
-  if (seen_among(cores[edge + 1], background, MIN_EDGE_CONTRAST)) return std::nullopt;
+  if (seen_among(cores[head], background, MIN_EDGE_CONTRAST)) return std::nullopt;
   const int row = whole->breaks[edge];
   if (row < MIN_BACKGROUND_ROWS) return std::nullopt;
 
-  // A busy background puts edges in one half of the band that the other half lacks.
+  // A busy background puts edges in one half of the band that the other half lacks; wispy hair
+  // may put them anywhere from its tips to where it is thick.
   const int middle = cells.cols / 2;
-  if (!has_break_near(segment_rows(cells, 0, middle), row, tolerance) ||
-      !has_break_near(segment_rows(cells, middle, cells.cols), row, tolerance)) {
+  const int head_row = whole->breaks[head - 1];
+  if (!has_break_near(segment_rows(cells, 0, middle), row, head_row, tolerance) ||
+      !has_break_near(segment_rows(cells, middle, cells.cols), row, head_row, tolerance)) {
     return std::nullopt;
   }
 
   // The break lies where the band's rows turn on average; the top of the hair is the highest row in
   // which two neighbouring cells are mostly hair, placed within the row by how much of them is.
   const std::array<double, 3>& wall = cores[edge].mean;
-  const std::array<double, 3>& hair = cores[edge + 1].mean;
+  const std::array<double, 3>& hair = cores[head].mean;
   float crown = cells.y0 + static_cast<float>(row) * step;
   for (int r = std::max(row - 2 * tolerance, 0); r <= std::min(row + tolerance, cells.rows - 1); ++r) {
     float best = 0;
@@ -391,7 +403,7 @@ std::optional<float> find_crown(const RgbImage& image, const FaceBox& face, floa
     const std::optional<Spread> beside =
         patch_spread(image, std::min(near, far), side_top, std::max(near, far), side_bottom, step);
     if (!beside) continue;
-    const double to_head = bhattacharyya(*beside, cores[edge + 1]);
+    const double to_head = bhattacharyya(*beside, cores[head]);
     if (to_head <= MAX_SHADE_DISTANCE && to_head < bhattacharyya(*beside, cores[edge])) return std::nullopt;
   }
   return crown;

@@ -423,8 +423,9 @@ TEST(RefineMarks, LabelledPortraitsLandNearTheirHandMeasuredHeads) {
 }
 
 // The same portraits as another camera or another sitting might give them: mirrored, at half the
-// size, a quarter darker, in a shadow around the head, and cut off close above the head. The detector's box moves with each, so
-// this shows whether the refinement depends on where exactly the box falls.
+// size, a quarter darker, in a shadow around the head, and cut off close above the head. The
+// detector's box moves with each, so this shows whether the refinement depends on where exactly the
+// box falls.
 TEST(RefineMarks, LabelledPortraitsHoldWhenMirroredHalvedDimmedShadedOrCutCloseAboveTheHead) {
   const char* root = std::getenv("TAVIMORO_FIXTURES");
   if (root == nullptr || *root == '\0') GTEST_SKIP() << "TAVIMORO_FIXTURES is not set";
