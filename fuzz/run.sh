@@ -37,7 +37,7 @@ PKG_CONFIG_PATH="$deps/lib/pkgconfig" cmake -S . -B build-fuzz -G Ninja -DCMAKE_
   -DTAVIMORO_FUZZ=ON -DTAVIMORO_DESKTOP=$desktop -DTAVIMORO_BENCH=OFF -DCMAKE_CXX_COMPILER="$cxx" \
   -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_FLAGS=-DFUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION \
   -DCMAKE_PREFIX_PATH="$deps" -DTAVIMORO_FUZZ_DEPS="$deps" >/dev/null
-cmake --build build-fuzz -j 4 --target "fuzz_$target"
+cmake --build build-fuzz -j "${JOBS:-4}" --target "fuzz_$target"
 # A decoder taken from the system instead would not be instrumented.
 if readelf -d "build-fuzz/bin/fuzz_$target" | grep -E 'NEEDED.*lib(jpeg|spng|gif|webp|webpdemux|tiff|exiv2|expat|z|stb|heif|de265)\.so'; then
   echo "fuzz_$target links the libraries above from the system, not from $deps" >&2
