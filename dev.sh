@@ -49,7 +49,7 @@ jobs=${JOBS:-$(nproc)}
 # the tests, NSIS for the installer. The Linux -dev packages above say which source versions to build.
 WINDOWS_PACKAGES=(
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev nasm dpkg-dev wine wine64 nsis
-  xvfb xauth xdotool x11-utils imagemagick
+  xvfb xauth xdotool x11-utils imagemagick python3
 )
 
 install_packages() {
@@ -150,8 +150,8 @@ case "$command" in
     deps=$(tools/deps/build.sh mingw)
     configure_and_build build-windows -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DTAVIMORO_DEPS_PREFIX="$deps"
-    ctest --test-dir build-windows --output-on-failure --no-tests=error -j "$jobs"
     cmake --build build-windows --target installer
+    ctest --test-dir build-windows --output-on-failure --no-tests=error -j "$jobs"
     ls build-windows/Tavimoro-*-setup.exe
     ;;
   *)

@@ -8,6 +8,8 @@ add_compile_definitions(UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN _WIN32_WIN
 add_compile_definitions(SPNG_STATIC)
 # The same rounding as the Linux build: SSE2 arithmetic, no contraction where the targets ask for none.
 add_link_options(-static -static-libgcc -static-libstdc++)
+# A release program carries no debug information: the installer takes it as it is.
+add_link_options($<$<CONFIG:Release>:-s>)
 
 # Libraries are found as archives: MinGW's import libraries carry the same .a ending, while a library
 # that also comes as a DLL (zlib in the sysroot) has its import library as .dll.a, never wanted here.

@@ -711,7 +711,9 @@ TEST_F(CliRun, AnOutputThatIsAPhotoIsRefusedBeforeAnyWork) {
   std::filesystem::copy_file(photo, dir / "batch" / "a-us-passport.jpg");
   std::filesystem::copy_file(photo, dir / "batch" / "b.jpg");
   std::filesystem::create_hard_link(photo, dir / "link.jpg");
+#ifndef _WIN32  // a symbolic link there needs a privilege
   std::filesystem::create_directory_symlink(dir.path(), dir / "here");
+#endif
   const std::string batch = (dir / "batch").string();
   struct Case {
     std::vector<std::string> args;
@@ -721,7 +723,9 @@ TEST_F(CliRun, AnOutputThatIsAPhotoIsRefusedBeforeAnyWork) {
       {{"--online", photo, photo}, photo},
       {{"--sheet", (dir / "same.jpg").string(), "--online", (dir / "o.jpg").string(), photo}, photo},
       {{"--online", (dir / "link.jpg").string(), photo}, photo},
+#ifndef _WIN32
       {{"--online", (dir / "here" / "same.jpg").string(), photo}, photo},
+#endif
       {{"--online", (dir / "batch" / ".." / "same.jpg").string(), photo}, photo},
       {{"--out-dir", batch, batch + "/a.jpg", batch + "/a-us-passport.jpg"}, batch + "/a-us-passport.jpg"},
       // b's output does not exist yet, but a.jpg's run would make it before b-us-passport.jpg is read.
@@ -739,6 +743,7 @@ TEST_F(CliRun, AnOutputThatIsAPhotoIsRefusedBeforeAnyWork) {
   EXPECT_EQ(folder_entries(dir / "batch"), (std::vector<std::string>{"a-us-passport.jpg", "a.jpg", "b.jpg"}));
 }
 
+#ifndef _WIN32  // a pseudo-terminal
 // As compressors do: binary output is for files and pipes, not for a terminal.
 TEST_F(CliRun, ABinaryFileIsNotWrittenOntoATerminal) {
   const std::string photo = generated("p.jpg");
@@ -751,6 +756,7 @@ TEST_F(CliRun, ABinaryFileIsNotWrittenOntoATerminal) {
     EXPECT_NE(run.err.find(tr(Lang::En, TextKey::CliTerminal)), std::string::npos) << run.err;
   }
 }
+#endif
 
 TEST_F(CliRun, HumanReportAndUsageErrorsSpeakTheChosenLanguage) {
   const std::string photo = generated("p.jpg");

@@ -114,6 +114,7 @@ HANDLE inheritable(const std::filesystem::path& file, bool write) {
 RunResult run_program(const std::filesystem::path& program, const std::vector<std::string>& args,
                       const RunOptions& options) {
   if (options.file_size_limit) throw std::runtime_error("no file size limit for a child on Windows");
+  if (options.stdout_to != Stdout::Captured) throw std::runtime_error("standard output is captured on Windows");
   ScratchDir capture;
   const std::filesystem::path out_file = capture / "stdout";
   const std::filesystem::path err_file = capture / "stderr";
@@ -135,7 +136,12 @@ RunResult run_program(const std::filesystem::path& program, const std::vector<st
                                         &startup, &process);
   for (HANDLE handle : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) ::CloseHandle(handle);
   if (!started) throw std::runtime_error("cannot start " + program.string());
-  ::WaitForSingleObject(process.hProcess, INFINITE);
+  const DWORD limit = options.time_limit_seconds ? *options.time_limit_seconds * 1000 : INFINITE;
+  bool ended = ::WaitForSingleObject(process.hProcess, limit) == WAIT_OBJECT_0;
+  if (!ended) {
+    ::TerminateProcess(process.hProcess, 1);
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+  }
   DWORD code = 0;
   ::GetExitCodeProcess(process.hProcess, &code);
   ::CloseHandle(process.hThread);
@@ -146,7 +152,7 @@ RunResult run_program(const std::filesystem::path& program, const std::vector<st
   }
 
   RunResult result;
-  result.status = static_cast<int>(code);
+  result.status = ended ? static_cast<int>(code) : -1;
   const auto out_bytes = read_bytes(out_file);
   const auto err_bytes = read_bytes(err_file);
   result.out.assign(out_bytes.begin(), out_bytes.end());

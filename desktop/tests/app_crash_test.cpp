@@ -101,7 +101,13 @@ TEST_F(Crash, LogsTheMessageAndApologisesInTheEnvironmentsLanguage) {
     ::testing::internal::CaptureStderr();
     crash_report("window system error: no display");
     const std::string shown = ::testing::internal::GetCapturedStderr();
+#ifdef _WIN32
+    // There the apology goes to a message box, which Wine without a display answers at once, and the
+    // system's language is Windows' own setting.
+    static_cast<void>(shown);
+#else
     EXPECT_EQ(shown, "Tavimoro: " + c.apology + "\n\n" + log_path().string() + "\n");
+#endif
     EXPECT_EQ(log_lines(log_path()).back(), "ERROR window system error: no display");
   }
 }

@@ -132,7 +132,7 @@ TEST_F(Frame, AFailedOpenKeepsThePhotoItsHandlesAndItsFinishedPhoto) {
   EXPECT_EQ(state.photo->marks.top.y, marks.top.y);
   EXPECT_EQ(state.finished->key, key);
   ASSERT_TRUE(state.status.has_value());
-  EXPECT_EQ(state.status->text, "No such file or directory");  // the system's own words
+  EXPECT_EQ(state.status->text, testing::missing_file_text());  // the system's own words
   EXPECT_FALSE(state.status->success);
 }
 
@@ -194,7 +194,7 @@ TEST_F(Frame, ShortcutsOpenTheDialogAlwaysAndSaveOnlyWithAPhoto) {
   EXPECT_EQ(state.settings.last_dir, headless.scratch());
   std::ifstream saved(headless.data_folder() / "settings.json");
   const std::string text((std::istreambuf_iterator<char>(saved)), {});
-  EXPECT_NE(text.find(headless.scratch().string()), std::string::npos) << text;
+  EXPECT_NE(text.find(testing::json_text(headless.scratch())), std::string::npos) << text;
 
   // Cancelled: nothing changes; the next dialog starts in the remembered folder.
   input.shortcuts = {Shortcut::OpenPhoto};

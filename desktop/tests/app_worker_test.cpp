@@ -1,8 +1,4 @@
 // The photo worker on its own: the file rules, the failure table, the stem and the display copy.
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -13,9 +9,10 @@
 #include "app/worker.h"
 #include "base/log.h"
 #include "i18n/translations.h"
+#include "posix_compat.h"
 #include "scoped_env.h"
 #include "tavimoro/jpeg.h"
-#include "posix_compat.h"
+#include "tavimoro/utf8.h"
 
 namespace tavimoro {
 namespace {
@@ -78,17 +75,6 @@ TEST_F(Worker, ReadsAFileOfExactlyEightyMebibytesAndRefusesOneByteMoreUnread) {
   EXPECT_EQ(repaints, 2);
 }
 
-#ifdef _WIN32
-// The system's text as the program shows it: without the line break and the full stop.
-std::string windows_text(DWORD code) {
-  std::string text = std::error_code(static_cast<int>(code), std::system_category()).message();
-  while (!text.empty() && (text.back() == '.' || text.back() == ' ' || text.back() == '\r' || text.back() == '\n')) {
-    text.pop_back();
-  }
-  return text;
-}
-#endif
-
 TEST_F(Worker, FailureTableGivesTheRightTextAndLogLine) {
   RgbImage tiny(150, 150);
   const auto tiny_bytes = encode_jpeg(tiny, 90);
@@ -106,11 +92,7 @@ TEST_F(Worker, FailureTableGivesTheRightTextAndLogLine) {
     const char* log;  // the line's start after the level, or "" for none
   };
   const Case cases[] = {
-#ifdef _WIN32
-      {"missing.jpg", windows_text(ERROR_FILE_NOT_FOUND), ""},
-#else
-      {"missing.jpg", "No such file or directory", ""},
-#endif
+      {"missing.jpg", testing::missing_file_text(), ""},
       {"tiny.jpg", std::string(tr(Lang::De, TextKey::PhotoTooSmall)), "WARN  load failed: photo too small (150x150)"},
       {"notes.txt", std::string(tr(Lang::De, TextKey::NotAPhoto)), "WARN  load failed: not a readable photo"},
       // Neither a folder nor a pipe may hold the worker: a pipe's reader would wait for a writer forever.
@@ -153,9 +135,11 @@ TEST(PhotoStem, IsTheNameBeforeItsLastDot) {
       {"photos/", ""},
       {"Mi foto (1).jpeg", "Mi foto (1)"},
       {"caf\xC3\xA9.png", "caf\xC3\xA9"},
+#ifndef _WIN32  // a Windows name is wide text, always Unicode
       {"bad\xFF.png", "bad\xEF\xBF\xBD"},  // not UTF-8: U+FFFD in its place
+#endif
   };
-  for (const auto& [path, stem] : cases) EXPECT_EQ(photo_stem(path), stem) << path;
+  for (const auto& [path, stem] : cases) EXPECT_EQ(photo_stem(utf8_path(path)), stem) << path;
 }
 
 TEST(DisplayCopy, LongestSideAtMostSixteenHundredOtherwiseExact) {

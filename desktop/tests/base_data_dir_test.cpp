@@ -26,6 +26,20 @@ TEST(DataDir, TakesTheFirstOfAppdataXdgDataHomeHomeAndTheTemporaryFolder) {
     const char* home;
     fs::path expected;
   };
+#ifdef _WIN32
+  // Absolute there means with a drive; the environment is wide text, so bytes that are not UTF-8 cannot
+  // be put there.
+  const Case cases[] = {
+      {"C:\\roaming", "C:\\data", "C:\\home\\u", "C:\\roaming\\Brennwick\\Tavimoro"},
+      {nullptr, "C:\\data", "C:\\home\\u", "C:\\data\\Brennwick\\Tavimoro"},
+      {nullptr, "\\data", "C:\\home\\u", "C:\\home\\u\\.local\\share\\Brennwick\\Tavimoro"},
+      {nullptr, "./data", nullptr, fs::temp_directory_path() / "Brennwick" / "Tavimoro"},
+      {"", "", "C:\\home\\u", "C:\\home\\u\\.local\\share\\Brennwick\\Tavimoro"},
+      // A name that no ANSI code page spells comes through the wide environment whole.
+      {"C:\\Users\\\xe7\x85\xa7", nullptr, nullptr, fs::path(u8"C:\\Users\\照\\Brennwick\\Tavimoro")},
+      {nullptr, nullptr, nullptr, fs::temp_directory_path() / "Brennwick" / "Tavimoro"},
+  };
+#else
   const Case cases[] = {
       {"/roaming", "/data", "/home/u", "/roaming/Brennwick/Tavimoro"},
       {nullptr, "/data", "/home/u", "/data/Brennwick/Tavimoro"},
@@ -40,11 +54,13 @@ TEST(DataDir, TakesTheFirstOfAppdataXdgDataHomeHomeAndTheTemporaryFolder) {
       {nullptr, nullptr, "/home/\xe9", fs::temp_directory_path() / "Brennwick" / "Tavimoro"},
       {nullptr, nullptr, nullptr, fs::temp_directory_path() / "Brennwick" / "Tavimoro"},
   };
+#endif
   for (const Case& c : cases) {
     const ScopedEnv appdata("APPDATA", c.appdata);
     const ScopedEnv xdg("XDG_DATA_HOME", c.xdg_data_home);
     const ScopedEnv home("HOME", c.home);
-    EXPECT_EQ(locate_data_dir().in_temporary_folder, c.expected.parent_path().parent_path() == fs::temp_directory_path());
+    // Windows' temporary folder ends in a separator, so it is compared with the whole data folder.
+    EXPECT_EQ(locate_data_dir().in_temporary_folder, c.expected == fs::temp_directory_path() / "Brennwick" / "Tavimoro");
     EXPECT_EQ(data_dir(), c.expected) << (c.appdata ? c.appdata : "-") << " " << (c.xdg_data_home ? c.xdg_data_home : "-");
   }
 }
@@ -57,7 +73,11 @@ class DataFolderInTemp : public ::testing::Test {
     std::string pattern = (fs::temp_directory_path() / "tavimoro-data-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     temp = pattern;
+#ifdef _WIN32
+    temporary.emplace("TMP", temp);  // what GetTempPathW reads first
+#else
     temporary.emplace("TMPDIR", temp.c_str());
+#endif
     ASSERT_TRUE(locate_data_dir().in_temporary_folder);
   }
   void TearDown() override {
@@ -74,7 +94,12 @@ class DataFolderInTemp : public ::testing::Test {
 TEST_F(DataFolderInTemp, CreatesEveryLevelPrivateAndAcceptsItAgain) {
   ASSERT_TRUE(create_data_folder("logs"));
   for (const fs::path& folder : {temp / "Brennwick", temp / "Brennwick" / "Tavimoro", temp / "Brennwick" / "Tavimoro" / "logs"}) {
+#ifdef _WIN32
+    // There the folder's access list comes from the user's own temporary folder.
+    EXPECT_TRUE(fs::is_directory(folder)) << folder;
+#else
     EXPECT_EQ(fs::symlink_status(folder).permissions(), fs::perms::owner_all) << folder;
+#endif
   }
   EXPECT_TRUE(create_data_folder("logs"));
   EXPECT_TRUE(create_data_folder());

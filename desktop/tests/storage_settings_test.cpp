@@ -209,7 +209,7 @@ TEST(ParseSettings, AcceptsEveryKeyInAnyOrderAndSkipsUnknownOnes) {
   full.lang = Lang::Pt;
   full.theme = Theme::Dark;
   full.spec = "uk-passport";
-  full.last_dir = fs::path("C:\\Users\\Zoë");
+  full.last_dir = fs::path(u8"C:\\Users\\Zoë");
   Settings window_and_light;
   window_and_light.theme = Theme::Light;
   Settings nested_same_names;
@@ -322,7 +322,7 @@ TEST_F(SettingsTest, WritesTheExactFileShape) {
   settings.schema = 0;
   settings.lang = Lang::Es;
   settings.spec.reset();
-  settings.last_dir = fs::path("C:\\Users\\Zoë \"x\"");
+  settings.last_dir = fs::path(u8"C:\\Users\\Zoë \"x\"");
   ASSERT_TRUE(save_settings_to(folder_, settings));
   EXPECT_EQ(read_bytes(file()),
             "{\n  \"schema\": 1,\n  \"lang\": \"Es\",\n  \"theme\": \"Dark\",\n  \"spec\": null,\n"
@@ -370,6 +370,7 @@ TEST_F(SettingsTest, FolderThatCannotBeCreatedFailsTheSave) {
   EXPECT_EQ(warnings(), std::vector<std::string>{"saving settings: " + saved.error()});
 }
 
+#ifndef _WIN32  // a Windows name is wide text, always Unicode
 TEST_F(SettingsTest, FolderThatIsNotUnicodeFailsTheSave) {
   write_bytes(file(), ENGLISH_DEFAULTS);
   Settings settings = english_defaults();
@@ -380,14 +381,20 @@ TEST_F(SettingsTest, FolderThatIsNotUnicodeFailsTheSave) {
   EXPECT_EQ(read_bytes(file()), ENGLISH_DEFAULTS);
   EXPECT_EQ(warnings(), std::vector<std::string>{"saving settings: last_dir is not valid Unicode"});
 }
+#endif
 
 TEST_F(SettingsTest, DefaultFolderFollowsTheDataFolderRule) {
   const ScopedEnv no_appdata("APPDATA", nullptr);
   {
+#ifdef _WIN32
+    const ScopedEnv xdg("XDG_DATA_HOME", "C:\\data");
+    EXPECT_EQ(settings_path(), fs::path("C:\\data\\Brennwick\\Tavimoro\\settings.json"));
+#else
     const ScopedEnv xdg("XDG_DATA_HOME", "/data");
     EXPECT_EQ(settings_path(), fs::path("/data/Brennwick/Tavimoro/settings.json"));
+#endif
   }
-  const ScopedEnv xdg("XDG_DATA_HOME", folder_.string().c_str());
+  const ScopedEnv xdg("XDG_DATA_HOME", folder_);
   Settings settings = english_defaults();
   settings.schema = 1;
   settings.theme = Theme::Light;
@@ -396,6 +403,7 @@ TEST_F(SettingsTest, DefaultFolderFollowsTheDataFolderRule) {
   EXPECT_EQ(load_settings([] { return Lang::De; }), settings);
 }
 
+#ifndef _WIN32  // permission bits and symbolic links
 // Without a home folder the data folder lies in the temporary folder, which every user can write to.
 TEST_F(SettingsTest, InTheTemporaryFolderOnlyTheUsersOwnPrivateFolderIsReadOrWritten) {
   const ScopedEnv no_appdata("APPDATA", nullptr);
@@ -437,6 +445,7 @@ TEST_F(SettingsTest, InTheTemporaryFolderOnlyTheUsersOwnPrivateFolderIsReadOrWri
     EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all) << folder;
   }
 }
+#endif
 
 }  // namespace
 }  // namespace tavimoro

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# The installer under Wine: a silent install puts both programs under Program Files with the Start-menu
+# entry and the "Open with" registrations; the installed program opens a photo; a silent uninstall
+# leaves nothing under Program Files and no registry entry, and the user's data folder stays.
+# Usage: installer_wine.sh SETUP_EXE     (77 = skipped)
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+setup=$1
+# shellcheck source=../gui/lib.sh
+source "$here/../gui/lib.sh"
+
+[[ -f $setup ]] || { echo "skipped: no installer at $setup (cmake --build DIR --target installer)"; exit 77; }
+[[ -n ${TAVIMORO_FIXTURES:-} ]] || { echo "skipped: TAVIMORO_FIXTURES is not set"; exit 77; }
+photo=$TAVIMORO_FIXTURES/portraits/ppp_001.jpg
+[[ -f $photo ]] || { echo "skipped: no $photo"; exit 77; }
+
+gui_begin installer_wine
+export WINEPREFIX=$GUI_WORK/prefix WINEDEBUG=-all WINEDLLOVERRIDES='mscoree=d;mshtml=d'
+stop_wine() { WINEPREFIX=$GUI_WORK/prefix wineserver -k 2>/dev/null || true; gui_end; }
+trap stop_wine EXIT
+wineboot --init >/dev/null 2>&1
+wineserver -w
+
+program_dir=$WINEPREFIX/drive_c/Program\ Files/Tavimoro
+registry() { wineserver -w; cat "$WINEPREFIX/system.reg"; }
+
+wine "$setup" /S
+wineserver -w
+for file in tavimoro.exe tavimoro-cli.exe licenses.txt uninstall.exe; do
+  [[ -f $program_dir/$file ]] || gui_fail "no $file under Program Files after the install: $(ls "$program_dir" 2>&1)"
+done
+menu=$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start\ Menu/Programs/Tavimoro.lnk
+[[ -f $menu ]] || gui_fail "no Start-menu entry"
+reg=$(registry)
+for key in 'Software\\\\Classes\\\\Brennwick.Tavimoro.Photo\\\\shell\\\\open\\\\command' \
+  'Software\\\\Classes\\\\.jpg\\\\OpenWithProgids' 'Software\\\\Classes\\\\.webp\\\\OpenWithProgids' \
+  'Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\Brennwick.Tavimoro'; do
+  grep -qi "^\[$key\]" <<<"$reg" || gui_fail "no registry key $key after the install"
+done
+
+# The installed program, started as "Open with" starts it, opens the photo and closes with status 0.
+appdata=$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Brennwick/Tavimoro
+GUI_LOG=$appdata/logs/tavimoro.log
+wine 'C:\Program Files\Tavimoro\tavimoro.exe' "$photo" >"$GUI_WORK/app.out" 2>&1 &
+GUI_PID=$!
+GUI_WINDOW=$(timeout 90 xdotool search --sync --onlyvisible --name '^Tavimoro$' | head -n 1)
+[[ -n $GUI_WINDOW ]] || gui_fail "the installed program showed no window"
+gui_wait_log 'INFO  photo [0-9]+x[0-9]+, faces found: 1' 90
+sleep 1
+gui_shot installed-program
+python3 "$GUI_LIB_DIR/x11.py" close "$GUI_WINDOW" || gui_fail "could not send the close request"
+status=0
+wait "$GUI_PID" || status=$?
+GUI_PID=
+[[ $status == 0 ]] || gui_fail "the installed program ended with status $status"
+
+wine 'C:\Program Files\Tavimoro\uninstall.exe' /S
+wineserver -w
+# The uninstaller copies itself away and removes the folder from there: wait for it.
+for i in $(seq 100); do
+  [[ -e $program_dir ]] || break
+  sleep 0.2
+done
+[[ ! -e $program_dir ]] || gui_fail "left under Program Files: $(ls -A "$program_dir")"
+[[ ! -e $menu ]] || gui_fail "the Start-menu entry stayed"
+reg=$(registry)
+if grep -qi 'Brennwick' <<<"$reg"; then
+  gui_fail "registry entries stayed: $(grep -i 'Brennwick' <<<"$reg" | head -n 5)"
+fi
+[[ -f $GUI_LOG ]] || gui_fail "the uninstall removed the user's data folder"
+echo "installer_wine passed"
