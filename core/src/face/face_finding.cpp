@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "tavimoro/assets.h"
 #include "tavimoro/face.h"
@@ -73,8 +74,10 @@ std::vector<FaceBox> find_faces(const RgbImage& image, Workers& workers, const G
   // The embedded model is checked when it is built in, so this only fails on a broken build.
   if (image.width < 2 || image.height < 2) return {};
   if (image.pixels.size() != std::size_t{image.width} * image.height * 3) return {};
-  std::expected<face::Detector, std::string> detector = face::Detector::create(assets::face_model());
-  if (!detector) return {};
+  // The model is parsed once; each search takes a copy that shares it and sets its own settings.
+  static const std::expected<face::Detector, std::string> parsed = face::Detector::create(assets::face_model());
+  if (!parsed) return {};
+  std::optional<face::Detector> detector(*parsed);
   const DetectionPlan plan = plan_detection(image.width, image.height);
   detector->set_min_face_size(plan.min_face);
   detector->set_score_threshold(SCORE_THRESHOLD);

@@ -323,13 +323,24 @@ class FollowedSink final : public decode::RowSink {
   void rows_done(std::uint32_t first, std::uint32_t count) override {
     upright_.rows_done(first, count);
     if (gray_ != nullptr) gray_->advance(first + count);
-    if (progress_ != nullptr) progress_->report(first + count);
+    // The follower is woken every REPORT_ROWS rows: waking it for every batch costs more than it
+    // saves on a busy machine.
+    const std::uint32_t done = first + count;
+    if (progress_ != nullptr && (done - reported_ >= REPORT_ROWS || done == height_)) {
+      progress_->report(done);
+      reported_ = done;
+    }
   }
 
+  void set_height(std::uint32_t height) { height_ = height; }
+
  private:
+  static constexpr std::uint32_t REPORT_ROWS = 256;
   UprightSink& upright_;
   GrayReduction* gray_;
   Progress* progress_;
+  std::uint32_t height_ = 0;
+  std::uint32_t reported_ = 0;
 };
 
 // The face search's reduction of an upright image whose rows will arrive from the top; none when
@@ -594,6 +605,7 @@ Result load_jpeg(decode::JpegReader& reader, ExifFields exif, Workers* given) {
     }
     Progress progress;
     FollowedSink sink(upright, nullptr, &progress);
+    sink.set_height(stored_height);
     std::optional<std::string> failed;
     given->run(2, [&](std::size_t index, unsigned) {
       if (index == 0) {
