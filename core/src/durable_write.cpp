@@ -224,7 +224,13 @@ class InFlightEntry {
   InFlight* slot_ = nullptr;
 };
 
+// Set first thing by the handler: a write on another thread that creates its temporary file after the
+// handler went through the table sees it and removes the file itself.
+std::atomic<bool> ending_by_signal{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
 extern "C" void remove_in_flight_and_end(int signal) {
+  ending_by_signal.store(true);
   for (InFlight& slot : in_flight) {
     if (slot.named.load(std::memory_order_acquire)) ::unlink(slot.path);
   }
@@ -341,6 +347,11 @@ Result write_through(const std::filesystem::path& target, std::span<const std::u
     if (fd < 0 && (fixed_name || errno != EEXIST)) return os_error(errno);
   }
   if (fd < 0) return os_error(EEXIST);
+  if (ending_by_signal.load()) {
+    ::close(fd);
+    ::unlink(temporary.c_str());
+    return os_error(EINTR);
+  }
   // Held until the file is renamed or removed: tells a later run's clean-up that it is still written.
   ::flock(fd, LOCK_EX | LOCK_NB);
   take_over_ownership(fd, target);
