@@ -156,6 +156,11 @@ class CliRun : public ::testing::Test {
 
 // A program on PATH, for the tools that make test files.
 std::optional<std::filesystem::path> on_path(const std::string& program) {
+#ifdef _WIN32
+  // The tools are Linux programs, which a Windows test program cannot start.
+  static_cast<void>(program);
+  return std::nullopt;
+#else
   const char* path = std::getenv("PATH");
   std::istringstream folders(path == nullptr ? "" : path);
   for (std::string folder; std::getline(folders, folder, ':');) {
@@ -163,6 +168,7 @@ std::optional<std::filesystem::path> on_path(const std::string& program) {
     if (!folder.empty() && ::access(candidate.c_str(), X_OK) == 0) return candidate;
   }
   return std::nullopt;
+#endif
 }
 
 TEST_F(CliRun, OpensHeicAndAvifPortraitsUprightWithoutTheirExifOrientation) {

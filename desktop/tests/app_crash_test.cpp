@@ -135,11 +135,21 @@ TEST_F(Crash, AFailingStartedThreadReportsAndEndsAlone) {
 TEST_F(Crash, AMarkNotLeftByTheParentStartsNoReport) {
   for (const char* mark : {"1", "", "not a number", "4294967297"}) {
     SCOPED_TRACE(mark);
+#ifdef _WIN32
+    // The mark is read from the process's own environment block, not the C runtime's copy.
+    const std::wstring wide(mark, mark + std::char_traits<char>::length(mark));
+    ::SetEnvironmentVariableW(L"TAVIMORO_CRASH_REPORT", wide.c_str());
+#else
     ::setenv("TAVIMORO_CRASH_REPORT", mark, 1);
+#endif
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(show_crash_report_if_asked());
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+#ifdef _WIN32
+    EXPECT_EQ(::GetEnvironmentVariableW(L"TAVIMORO_CRASH_REPORT", nullptr, 0), 0u);
+#else
     EXPECT_EQ(std::getenv("TAVIMORO_CRASH_REPORT"), nullptr);
+#endif
   }
 }
 

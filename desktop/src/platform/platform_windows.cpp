@@ -430,9 +430,9 @@ void run_crash_report_process() noexcept {
 bool started_as_crash_report() {
   wchar_t mark[24];
   const DWORD length = ::GetEnvironmentVariableW(CRASH_REPORT_MARK, mark, static_cast<DWORD>(std::size(mark)));
-  if (length == 0) return false;
+  // Taken away whatever it held, an empty value too, so that no program started from here inherits it.
   ::SetEnvironmentVariableW(CRASH_REPORT_MARK, nullptr);
-  if (length >= std::size(mark)) return false;
+  if (length == 0 || length >= std::size(mark)) return false;
   // Windows keeps no parent id at hand; the failing process is the one that waits on us, and still runs.
   const std::wstring_view id(mark, length);
   DWORD parent = 0;
