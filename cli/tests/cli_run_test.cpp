@@ -23,6 +23,7 @@
 #include "tavimoro/jpeg.h"
 #include "tavimoro/photo_load.h"
 #include "tavimoro/specs.h"
+#include "tavimoro/utf8.h"
 #include "tavimoro/version.h"
 
 namespace tavimoro::cli {
@@ -428,6 +429,35 @@ TEST_F(CliRun, AnOutputThatCannotBeWrittenExitsThreeAndLeavesNoPartialFile) {
   EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"a.jpg", "p.jpg"}));
 #endif
 }
+
+#ifdef _WIN32
+// The arguments come as wide text and go on as UTF-8: a photo whose name no ANSI code page can spell,
+// and outputs in a folder past the old 260-character limit, are read and written as on Linux.
+TEST_F(CliRun, NamesOutsideTheAnsiCodePageAndLongPathsWorkAsOnLinux) {
+  const std::filesystem::path photo = dir.path() / std::filesystem::path(u8"фото 照片.jpg");
+  save_jpeg(photo, portrait(600, 800));
+  std::filesystem::path deep = dir.path();
+  while (deep.native().size() < 300) deep /= std::string(40, 'd');
+  std::filesystem::create_directories(std::filesystem::path(L"\\\\?\\" + deep.native()));
+  const std::string photo_text = path_utf8(photo);
+  const std::string online = path_utf8(deep / std::filesystem::path(u8"онлайн.jpg"));
+  const RunResult run = cli({"--json", "--top", "300,180", "--chin", "300,500", "--online", online, photo_text});
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  const auto report = json::parse(run.out);
+  EXPECT_EQ(report["file"], photo_text);
+  EXPECT_EQ(report["outputs"][0]["path"], online);
+  const HANDLE written = ::CreateFileW((L"\\\\?\\" + utf8_path(online).native()).c_str(), GENERIC_READ,
+                                       FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(written, INVALID_HANDLE_VALUE);
+  LARGE_INTEGER size{};
+  EXPECT_TRUE(::GetFileSizeEx(written, &size));
+  ::CloseHandle(written);
+  EXPECT_EQ(static_cast<std::uint64_t>(size.QuadPart), report["outputs"][0]["bytes"].get<std::uint64_t>());
+  std::error_code ignored;
+  std::filesystem::remove_all(std::filesystem::path(L"\\\\?\\" + dir.path().native() + L"\\" +
+                                                    std::wstring(40, L'd')), ignored);
+}
+#endif
 
 TEST_F(CliRun, UsageErrorsExitTwoAndWriteNothing) {
   const std::string photo = generated("p.jpg");
