@@ -347,8 +347,9 @@ void prepare_window_system() {
   SDL_SetHint(SDL_HINT_APP_NAME, "Tavimoro");
   // The task bar groups the windows and pins the program under this id.
   ::SetCurrentProcessExplicitAppUserModelID(APP_ID);
-  // System-DPI aware: the window geometry works in points of the system DPI, and Windows does not
-  // stretch the window's pixels. Per-monitor awareness would need every size to follow the monitor.
+  // The program's manifest makes it per-monitor DPI aware (v2), so Windows never stretches the
+  // window's pixels; the window geometry works in points of the primary monitor's DPI. This call is
+  // for a copy that runs without its manifest, and fails harmlessly when the manifest has spoken.
   ::SetProcessDPIAware();
 }
 
