@@ -149,7 +149,8 @@ inline ImU32 rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a 
 
 // A photo open in the editor without the worker: a gradient with a source `scale` times the display copy.
 struct EditorFixture {
-  explicit EditorFixture(ImVec2 display = ImVec2(1240, 820)) : headless(display), gui(headless.gui()) {
+  explicit EditorFixture(ImVec2 display = ImVec2(1240, 820), float scale = 1)
+      : headless(display, scale), gui(headless.gui()) {
     state.start_time = 0;
     // The harness gives the font atlas the id 1, which is also the fake store's first: use it up, so
     // that images are told apart by their textures.
