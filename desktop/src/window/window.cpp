@@ -135,7 +135,7 @@ std::expected<void, std::string> run_window(const WindowGeometry& geometry, cons
 
   // Declared after the window system, so textures, cursors and the platform's threads go first.
   GlTextureStore textures;
-  Cursors cursors;
+  Cursors cursors(scale);
   const std::unique_ptr<platform::Platform> platform = platform::make_platform(wake_loop);
   Gui gui{*platform, textures, fonts, wake_loop, {}, false};
   AppState state = create_app(gui, args);
