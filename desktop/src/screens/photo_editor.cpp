@@ -395,7 +395,7 @@ PhotoPointer draw_left_card(const AppState& state, Ui& ui, float column_bottom) 
 
   const float tw = static_cast<float>(photo.texture.width());
   const float th = static_cast<float>(photo.texture.height());
-  const float available_height = column_bottom - CARD_PADDING - area_top;
+  const float available_height = column_bottom - card.padding - area_top;
   const float o = tw > 0 ? photo_magnification(tw, th, inner, available_height, ui.fonts.scale) : 0;
   const ImVec2 size(std::max(tw * o, 1.0f), std::max(th * o, 1.0f));
   PhotoArea area;
@@ -412,8 +412,8 @@ PhotoPointer draw_left_card(const AppState& state, Ui& ui, float column_bottom) 
   ImDrawList* draw = ImGui::GetWindowDrawList();
   draw->AddImage(reinterpret_cast<ImTextureID>(photo.texture.id()), area.min, area.max);
   // The outline and the handles may reach past the photo, but never over the instruction or out of the card.
-  const float card_left = left - CARD_PADDING;
-  const float card_right = left + inner + CARD_PADDING;
+  const float card_left = left - card.padding;
+  const float card_right = left + inner + card.padding;
   const ImVec2 clip_min(card_left + 1, instruction_bottom + 1);
   const ImVec2 clip_max(card_right - 1, column_bottom - 1);
   draw_crop_outline(draw, ui, area, *state.spec, photo.marks, clip_min, clip_max);
@@ -432,7 +432,7 @@ PhotoPointer draw_left_card(const AppState& state, Ui& ui, float column_bottom) 
 
   // The card reaches down the whole column whatever the photo's shape, level with the cards beside it.
   ImGui::SetCursorScreenPos(ImVec2(left, area.max.y));
-  ImGui::Dummy(ImVec2(inner, std::max(0.0f, column_bottom - CARD_PADDING - area.max.y)));
+  ImGui::Dummy(ImVec2(inner, std::max(0.0f, column_bottom - card.padding - area.max.y)));
   end_card(card, ui.look);
   return PhotoPointer{area, top_dot, chin_dot, id, ImGui::GetCurrentWindow()};
 }
