@@ -72,7 +72,7 @@ class Editor {
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     io.DisplaySize = ImVec2(1240, 820);
-    fonts_ = add_fonts(*io.Fonts);
+    fonts_ = add_fonts(*io.Fonts, 1);
     unsigned char* pixels = nullptr;
     int width = 0;
     int height = 0;

@@ -165,7 +165,7 @@ TEST(CheckPanel, TheListsHeightIsKnownBeforeItIsDrawn) {
       const float drawn = draw_check_panel(state, ui);
       ImGui::End();
       ImGui::Render();
-      EXPECT_FLOAT_EQ(check_list_height(findings, lang, headless.fonts.text, inner), drawn)
+      EXPECT_FLOAT_EQ(check_list_height(findings, lang, headless.fonts.body, inner, 1), drawn)
           << lang_name(lang) << ", " << findings.size() << " findings";
     }
   }

@@ -216,34 +216,40 @@ TEST(EditorDrag, APressAwayFromTheDotsMovesNothingWhileDragging) {
   EXPECT_EQ(render_key(*editor.state.spec, editor.state.photo->marks), render_key(*editor.state.spec, marks));
 }
 
-TEST(EditorCursor, TheOpenHandIsOurOwnPicture) {
-  const CursorImage hand = open_hand_image();
-  ASSERT_EQ(hand.rgba.size(), static_cast<std::size_t>(hand.width * hand.height * 4));
-  const auto pixel = [&](int x, int y) { return &hand.rgba[static_cast<std::size_t>((y * hand.width + x) * 4)]; };
-  // Transparent around the hand, a white palm under the hot spot, a dark outline at the palm's edge.
-  EXPECT_EQ(pixel(0, 0)[3], 0);
-  EXPECT_EQ(pixel(hand.width - 1, hand.height - 1)[3], 0);
-  const std::uint8_t* hot = pixel(hand.hot_x, hand.hot_y);
-  EXPECT_EQ(hot[3], 255);
-  EXPECT_EQ(hot[0], 255);
-  int dark_opaque = 0;
-  int white_opaque = 0;
-  for (int i = 0; i < hand.width * hand.height; ++i) {
-    const std::uint8_t* p = &hand.rgba[static_cast<std::size_t>(i * 4)];
-    if (p[3] == 255 && p[0] == 0) ++dark_opaque;
-    if (p[3] == 255 && p[0] == 255) ++white_opaque;
+TEST(EditorCursor, TheOpenHandIsOurOwnPictureAtEveryScale) {
+  for (const float scale : {1.0f, 1.5f, 2.0f}) {
+    SCOPED_TRACE(scale);
+    const CursorImage hand = open_hand_image(scale);
+    ASSERT_EQ(hand.width, static_cast<int>(32 * scale));
+    ASSERT_EQ(hand.rgba.size(), static_cast<std::size_t>(hand.width * hand.height * 4));
+    const auto pixel = [&](int x, int y) { return &hand.rgba[static_cast<std::size_t>((y * hand.width + x) * 4)]; };
+    // Transparent around the hand, a white palm under the hot spot, a dark outline at the palm's edge.
+    EXPECT_EQ(pixel(0, 0)[3], 0);
+    EXPECT_EQ(pixel(hand.width - 1, hand.height - 1)[3], 0);
+    const std::uint8_t* hot = pixel(hand.hot_x, hand.hot_y);
+    EXPECT_EQ(hot[3], 255);
+    EXPECT_EQ(hot[0], 255);
+    int dark_opaque = 0;
+    int white_opaque = 0;
+    for (int i = 0; i < hand.width * hand.height; ++i) {
+      const std::uint8_t* p = &hand.rgba[static_cast<std::size_t>(i * 4)];
+      if (p[3] == 255 && p[0] == 0) ++dark_opaque;
+      if (p[3] == 255 && p[0] == 255) ++white_opaque;
   }
-  EXPECT_GT(dark_opaque, 40);
-  EXPECT_GT(white_opaque, 150);
+  // The outline grows with the scale, so it is as bold as at 1x rather than a thin line around a big hand.
+  EXPECT_GT(dark_opaque, 40 * scale * scale);
+  EXPECT_GT(white_opaque, 150 * scale * scale);
   // Fingers: a row across them meets dark and white by turns, four fingers' worth.
+  const int row = static_cast<int>(std::lround(11 * scale));
   int white_runs = 0;
   bool in_white = false;
   for (int x = 0; x < hand.width; ++x) {
-    const bool white = pixel(x, 11)[3] == 255 && pixel(x, 11)[0] > 200;
+    const bool white = pixel(x, row)[3] == 255 && pixel(x, row)[0] > 200;
     if (white && !in_white) ++white_runs;
     in_white = white;
   }
   EXPECT_EQ(white_runs, 4);
+  }
 }
 
 }  // namespace

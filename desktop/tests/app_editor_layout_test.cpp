@@ -19,9 +19,9 @@ using testing::ScreenText;
 const PhotoSpec& spec(std::string_view id) { return *spec_by_id(id); }
 
 TEST(EditorLayout, RightColumnIs42PercentBetween360And520) {
-  EXPECT_FLOAT_EQ(right_column_width(700), 360);
-  EXPECT_FLOAT_EQ(right_column_width(1000), 420);
-  EXPECT_FLOAT_EQ(right_column_width(1300), 520);
+  EXPECT_FLOAT_EQ(right_column_width(700, 1), 360);
+  EXPECT_FLOAT_EQ(right_column_width(1000, 1), 420);
+  EXPECT_FLOAT_EQ(right_column_width(1300, 1), 520);
 }
 
 TEST(EditorLayout, PhotoMagnification) {
@@ -36,11 +36,11 @@ TEST(EditorLayout, PhotoMagnification) {
       {300, 240, 450, 1000, 1.5f},
   };
   for (const Case& c : cases) {
-    EXPECT_FLOAT_EQ(photo_magnification(c.tw, c.th, c.aw, c.ah), c.o) << c.tw << "x" << c.th << " in " << c.aw << "x"
+    EXPECT_FLOAT_EQ(photo_magnification(c.tw, c.th, c.aw, c.ah, 1), c.o) << c.tw << "x" << c.th << " in " << c.aw << "x"
                                                                       << c.ah;
   }
-  EXPECT_FLOAT_EQ(1600 * photo_magnification(1600, 1200, 700, 900), 700);
-  EXPECT_FLOAT_EQ(1200 * photo_magnification(1600, 1200, 700, 900), 525);
+  EXPECT_FLOAT_EQ(1600 * photo_magnification(1600, 1200, 700, 900, 1), 700);
+  EXPECT_FLOAT_EQ(1200 * photo_magnification(1600, 1200, 700, 900, 1), 525);
 }
 
 TEST(EditorLayout, ColumnsAndCardsSitWhereTheWindowLeavesRoom) {
@@ -134,7 +134,7 @@ TEST(EditorLayout, TheHandlesLeaveTheInstructionClearAndTheirLabelsStayInTheCard
       EXPECT_GE(top_dot - 9 - 1.25f, instruction->rect.max.y) << "the top dot's rim";
       // The card: the central area's 14 px margin, the left column up to 16 px before the right one.
       const float available = window.x - 28;
-      const float card_right = 14 + available - right_column_width(available) - 16;
+      const float card_right = 14 + available - right_column_width(available, 1) - 16;
       for (const TextKey key : {TextKey::TopOfHead, TextKey::ChinLabel}) {
         const auto label = screen.find(tr(Lang::En, key));
         ASSERT_TRUE(label) << tr(Lang::En, key);

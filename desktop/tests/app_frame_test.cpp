@@ -281,12 +281,12 @@ TEST_F(Frame, EveryTextOfEveryLanguageHasItsGlyphsInTheFontsThatDrawIt) {
   for (const Lang lang : ALL_LANGS) {
     for (std::size_t key = 0; key < TEXT_KEY_COUNT; ++key) {
       const std::string_view text = tr(lang, static_cast<TextKey>(key));
-      for (ImFont* font : {fonts.text, fonts.text_12, fonts.text_17, fonts.brand_19, fonts.brand_40}) {
+      for (ImFont* font : {fonts.body, fonts.fine, fonts.lead, fonts.heading, fonts.brand}) {
         check(font, text, "translation");
       }
     }
-    for (const PhotoSpec& spec : all_specs()) check(fonts.text, spec_label(lang, spec), "spec label");
-    check(fonts.text, lang_name(lang), "language name");
+    for (const PhotoSpec& spec : all_specs()) check(fonts.body, spec_label(lang, spec), "spec label");
+    check(fonts.body, lang_name(lang), "language name");
   }
 }
 

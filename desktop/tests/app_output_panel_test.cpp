@@ -24,7 +24,7 @@ constexpr float HEIGHT = 640;
 
 class OutputPanel : public ::testing::Test {
  protected:
-  void SetUp() override { install_visuals(false); }
+  void SetUp() override { install_visuals(false, 1); }
 
   // One frame of the panel alone; intents are applied afterwards, as the frame loop does.
   std::vector<Intent> frame(float width = 440) {

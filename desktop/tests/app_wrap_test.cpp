@@ -29,7 +29,7 @@ std::string joined(const std::vector<std::string_view>& lines) {
 
 TEST(WrapLines, BreaksOnlyAtBlanksAndKeepsLineFeeds) {
   Headless headless;
-  ImFont* font = headless.fonts.text_12_5;
+  ImFont* font = headless.fonts.small;
   // The toolkit's own breaking would end the first line after the closing quote, before the full stop.
   const std::string_view quoted = "Imprima em 100% (\"Tamanho real\"), não \"Ajustar à página\". Uma cópia";
   const float up_to_quote = width_of(font, quoted.substr(0, quoted.find("\". ") + 1)) + 1;
@@ -47,7 +47,7 @@ TEST(WrapLines, BreaksOnlyAtBlanksAndKeepsLineFeeds) {
 
 TEST(WrapLines, EveryTextOfEveryLanguageBreaksBetweenWordsAndFitsItsWidth) {
   Headless headless;
-  ImFont* font = headless.fonts.text;
+  ImFont* font = headless.fonts.body;
   for (const Lang lang : ALL_LANGS) {
     for (std::size_t key = 0; key < TEXT_KEY_COUNT; ++key) {
       const std::string_view text = tr(lang, static_cast<TextKey>(key));

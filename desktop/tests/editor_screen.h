@@ -60,7 +60,8 @@ class ScreenText {
     for (const ImFont* font : atlas->Fonts) {
       for (const ImFontGlyph& glyph : font->Glyphs) {
         if (!glyph.Visible) continue;
-        glyphs_.emplace(std::make_pair(glyph.U0, glyph.V0), Known{glyph.U1, glyph.V1, glyph.Codepoint});
+        glyphs_.emplace(std::make_pair(glyph.U0, glyph.V0),
+                        Known{glyph.U1, glyph.V1, glyph.Codepoint, ImVec2(glyph.X0, glyph.Y0)});
       }
     }
     const ImDrawData* data = ImGui::GetDrawData();
@@ -75,7 +76,8 @@ class ScreenText {
           const Known& known = it->second;
           if (v[1].uv.x == known.u1 && v[1].uv.y == v[0].uv.y && v[2].uv.x == known.u1 && v[2].uv.y == known.v1 &&
               v[3].uv.x == v[0].uv.x && v[3].uv.y == known.v1) {
-            glyphs_on_screen_.push_back({known.codepoint, DrawnRect{v[0].pos, v[2].pos}, v[0].col});
+            const ImVec2 pen(v[0].pos.x - known.offset.x, v[0].pos.y - known.offset.y);
+            glyphs_on_screen_.push_back({known.codepoint, DrawnRect{v[0].pos, v[2].pos}, v[0].col, pen});
             i += 3;
             break;
           }
@@ -107,6 +109,18 @@ class ScreenText {
     return std::nullopt;
   }
 
+  // Where each glyph's pen stood, in drawing order: unlike its quad, which the rasteriser rounds to the
+  // size it was baked at, the pen is where the layout put the character.
+  struct Pen {
+    unsigned codepoint;
+    ImVec2 at;
+  };
+  std::vector<Pen> pens() const {
+    std::vector<Pen> result;
+    for (const Glyph& glyph : glyphs_on_screen_) result.push_back({glyph.codepoint, glyph.pen});
+    return result;
+  }
+
   int count(std::string_view text) const {
     int n = 0;
     while (find(text, static_cast<std::size_t>(n))) ++n;
@@ -118,11 +132,13 @@ class ScreenText {
     float u1;
     float v1;
     unsigned codepoint;
+    ImVec2 offset;  // from the pen to the quad's corner
   };
   struct Glyph {
     unsigned codepoint;
     DrawnRect rect;
     ImU32 colour;
+    ImVec2 pen;
   };
 
   static std::u32string decode(std::string_view text) {
@@ -149,7 +165,8 @@ inline ImU32 rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a 
 
 // A photo open in the editor without the worker: a gradient with a source `scale` times the display copy.
 struct EditorFixture {
-  explicit EditorFixture(ImVec2 display = ImVec2(1240, 820)) : headless(display), gui(headless.gui()) {
+  explicit EditorFixture(ImVec2 display = ImVec2(1240, 820), float scale = 1)
+      : headless(display, scale), gui(headless.gui()) {
     state.start_time = 0;
     // The harness gives the font atlas the id 1, which is also the fake store's first: use it up, so
     // that images are told apart by their textures.

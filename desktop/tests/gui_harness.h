@@ -102,10 +102,11 @@ class FakeTextures final : public TextureStore {
 };
 
 // One ImGui context for the test's lifetime, the data folder in a scratch directory (so settings and
-// the log never touch the user's), and helpers to run frames.
+// the log never touch the user's), and helpers to run frames. `display` is in pixels; `scale` is the
+// display's pixels per point, which the fonts are baked for.
 class Headless {
  public:
-  explicit Headless(ImVec2 display = ImVec2(1240, 820))
+  explicit Headless(ImVec2 display = ImVec2(1240, 820), float scale = 1)
       : data_home_(make_scratch()), data_env_("XDG_DATA_HOME", data_home_), lang_env_("LANG", "en_US.UTF-8") {
     context_ = ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
@@ -115,7 +116,7 @@ class Headless {
     io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
     // Keyboard navigation needs every named key mapped; a test presses one through key_index().
     for (int key = 0; key < ImGuiKey_COUNT; ++key) io.KeyMap[key] = key_index(key);
-    fonts = add_fonts(*io.Fonts);
+    fonts = add_fonts(*io.Fonts, scale);
     unsigned char* pixels = nullptr;
     int width = 0;
     int height = 0;

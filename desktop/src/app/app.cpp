@@ -36,8 +36,8 @@ bool begin_window_area(const char* id, Colour background) {
 }
 
 void draw_header_strip(const AppState& state, Ui& ui) {
-  const float height = ImGui::GetFrameHeight() + 2 * 10;
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(18, 10));
+  const float height = ImGui::GetFrameHeight() + 2 * ui.px(10);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ui.px(18, 10));
   ImGui::PushStyleColor(ImGuiCol_ChildBg, ui.look.header.vec4());
   if (ImGui::BeginChild("##header", ImVec2(0, height), false,
                         ImGuiWindowFlags_AlwaysUseWindowPadding | ImGuiWindowFlags_NoScrollbar)) {
@@ -49,7 +49,7 @@ void draw_header_strip(const AppState& state, Ui& ui) {
 }
 
 void draw_central_area(const AppState& state, Ui& ui) {
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(14, 14));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ui.px(14, 14));
   ImGui::PushStyleColor(ImGuiCol_ChildBg, ui.look.window_background.vec4());
   if (ImGui::BeginChild("##central", ImVec2(0, 0), false, ImGuiWindowFlags_AlwaysUseWindowPadding)) {
     if (!state.photo || state.pending) {
@@ -87,7 +87,7 @@ AppState create_app(Gui& gui, const std::vector<std::string>& args) {
   state.settings = load_settings([] { return platform::os_language(); });
   state.lang = state.settings.lang.value_or(detect_lang([] { return platform::os_language(); }));
   state.theme = state.settings.theme;
-  install_visuals(false);  // the first frame installs the look in effect
+  install_visuals(false, gui.fonts.scale);  // the first frame installs the look in effect
   if (const auto icon = decode_icon(embedded::app_icon())) {
     const auto width = static_cast<std::uint32_t>(icon->width);
     const auto height = static_cast<std::uint32_t>(icon->height);
@@ -109,9 +109,10 @@ void update(AppState& state, Gui& gui, const FrameInput& input) {
   const double t = input.time;
   const bool splash = in_splash(state, t);
   const bool dark = effective_dark(state.theme, gui.platform.prefers_dark());
-  if (state.applied_dark != dark) {
-    install_visuals(dark);
+  if (state.applied_dark != dark || state.applied_scale != gui.fonts.scale) {
+    install_visuals(dark, gui.fonts.scale);
     state.applied_dark = dark;
+    state.applied_scale = gui.fonts.scale;
   }
   Ui ui{gui.fonts, look_for(dark), t, {}, false};
 

@@ -54,7 +54,7 @@ struct OpenPhoto {
 
 // The magnifier shown while a handle is held: a small square of the full photo around the held dot,
 // at LOUPE_ZOOM screen pixels per photo pixel. `left` and `top` are the square's corner in photo pixels.
-inline constexpr float LOUPE_RADIUS = 64;  // screen px
+inline constexpr float LOUPE_RADIUS = 64;  // points
 inline constexpr float LOUPE_ZOOM = 2;
 inline constexpr std::uint32_t LOUPE_SIDE = static_cast<std::uint32_t>(2 * LOUPE_RADIUS / LOUPE_ZOOM) + 2;
 struct Loupe {
@@ -97,6 +97,7 @@ struct AppState {
   bool show_guides = true;
   DragTarget drag = DragTarget::None;
   std::optional<bool> applied_dark;
+  float applied_scale = 0;  // the scale the toolkit's style was last sized for
   Theme theme = Theme::System;
   Lang lang = Lang::En;
   PaperSize paper = PaperSize::Photo4x6;

@@ -44,8 +44,21 @@ struct Screen {
   std::optional<float> dpi;             // none when the system does not say
 };
 
-// The primary monitor.
+// The primary monitor. Its DPI is what sets the interface's scale: on Windows the system's; on X11 the
+// desktop's scale (GDK_SCALE, GDK_DPI_SCALE), else the Xft.dpi resource, else what SDL or the X server
+// report for the screen.
 Screen primary_screen();
+
+// What an X11 desktop says about its DPI, as read from the environment, the resource database and the
+// server; the choice among them is x11_dpi's.
+struct X11DpiHints {
+  const char* gdk_scale = nullptr;      // GDK_SCALE: whole multiples of 96 DPI
+  const char* gdk_dpi_scale = nullptr;  // GDK_DPI_SCALE: a factor for the text
+  std::optional<std::string> xft_dpi;   // the Xft.dpi resource's value
+  std::optional<float> sdl_dpi;         // SDL's horizontal DPI of the display
+  std::optional<float> screen_dpi;      // the X screen's pixels per inch (Xvfb -dpi sets it)
+};
+std::optional<float> x11_dpi(const X11DpiHints& hints);
 
 // A native message box with no owner window, a warning icon and one OK button; blocks until it is
 // dismissed. Returns false at once when no box can be shown.

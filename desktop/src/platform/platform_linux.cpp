@@ -1,5 +1,6 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xlib.h>
 #include <gio/gio.h>
 #include <gtk/gtk.h>
 #include <sys/wait.h>
@@ -10,7 +11,10 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -45,6 +49,60 @@ Lang os_language() {
   return lang;
 }
 
+namespace {
+
+// A positive number and nothing else; environment values and resources come from anyone.
+std::optional<float> positive_number(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
+  float value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size() || !(value > 0) || value > 100000) return std::nullopt;
+  return value;
+}
+
+// The value of Xft.dpi in the resource database's text ("Xft.dpi:\t144" on a line of its own).
+std::optional<std::string> xft_dpi_resource(std::string_view resources) {
+  constexpr std::string_view NAME = "Xft.dpi:";
+  while (!resources.empty()) {
+    const std::size_t end = std::min(resources.find('\n'), resources.size());
+    const std::string_view line = resources.substr(0, end);
+    if (line.starts_with(NAME)) return std::string(line.substr(NAME.size()));
+    resources.remove_prefix(std::min(end + 1, resources.size()));
+  }
+  return std::nullopt;
+}
+
+// The resource and the screen's own DPI, from a connection of our own to the server SDL uses.
+void read_x_server(X11DpiHints& hints) {
+  Display* display = ::XOpenDisplay(nullptr);
+  if (display == nullptr) return;
+  if (const char* resources = ::XResourceManagerString(display); resources != nullptr) {
+    hints.xft_dpi = xft_dpi_resource(resources);
+  }
+  const int screen = DefaultScreen(display);
+  const int millimetres = DisplayWidthMM(display, screen);
+  if (millimetres > 0) hints.screen_dpi = static_cast<float>(DisplayWidth(display, screen)) * 25.4f / millimetres;
+  ::XCloseDisplay(display);
+}
+
+}  // namespace
+
+std::optional<float> x11_dpi(const X11DpiHints& hints) {
+  const auto gdk_scale = hints.gdk_scale != nullptr ? positive_number(hints.gdk_scale) : std::nullopt;
+  const auto gdk_dpi_scale = hints.gdk_dpi_scale != nullptr ? positive_number(hints.gdk_dpi_scale) : std::nullopt;
+  // A desktop that scales its GTK programs means every program: its factors count first.
+  if (gdk_scale || gdk_dpi_scale) return 96 * gdk_scale.value_or(1) * gdk_dpi_scale.value_or(1);
+  if (hints.xft_dpi) {
+    if (const auto dpi = positive_number(*hints.xft_dpi)) return dpi;
+  }
+  // Both come from a size in whole millimetres: 1600 pixels at 96 DPI are 423 mm, which read back as
+  // 96.08. Screens are set in whole DPI.
+  if (hints.sdl_dpi && *hints.sdl_dpi > 0) return std::round(*hints.sdl_dpi);
+  if (hints.screen_dpi && *hints.screen_dpi > 0) return std::round(*hints.screen_dpi);
+  return std::nullopt;
+}
+
 Screen primary_screen() {
   Screen screen;
   // The queries need the video subsystem; leave it as it was found.
@@ -55,11 +113,15 @@ Screen primary_screen() {
     if (SDL_GetDisplayUsableBounds(0, &bounds) == 0) {
       screen.work_area = ScreenRect{bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h};
     }
+    X11DpiHints hints{SDL_getenv("GDK_SCALE"), SDL_getenv("GDK_DPI_SCALE"), {}, {}, {}};
     // Fails under Xvfb and wherever the server reports no physical size.
     float horizontal_dpi = 0;
     if (SDL_GetDisplayDPI(0, nullptr, &horizontal_dpi, nullptr) == 0 && horizontal_dpi > 0) {
-      screen.dpi = horizontal_dpi;
+      hints.sdl_dpi = horizontal_dpi;
     }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && std::strcmp(driver, "x11") == 0) read_x_server(hints);
+    screen.dpi = x11_dpi(hints);
   }
   if (!was_running) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return screen;

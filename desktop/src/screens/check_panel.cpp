@@ -66,6 +66,7 @@ Colour severity_colour(Severity severity, const Look& look) {
 
 namespace {
 
+// Points, like every size here.
 constexpr float ICON_SIDE = 22;
 constexpr float ICON_RADIUS = 10;
 constexpr float GLYPH_STROKE = 2.2f;
@@ -74,23 +75,24 @@ constexpr float LINE_GAP = 4;
 
 constexpr float LIST_TOP = 2;  // between the heading and the first line
 
-void draw_icon(ImDrawList* draw, ImVec2 centre, CheckIcon icon, Colour colour) {
+void draw_icon(ImDrawList* draw, const Ui& ui, ImVec2 centre, CheckIcon icon, Colour colour) {
   const ImU32 white = IM_COL32_WHITE;
-  const auto at = [centre](float x, float y) { return ImVec2(centre.x + x, centre.y + y); };
-  draw->AddCircleFilled(centre, ICON_RADIUS, colour.u32(), 32);
+  const auto at = [&](float x, float y) { return ImVec2(centre.x + ui.px(x), centre.y + ui.px(y)); };
+  const float stroke = ui.px(GLYPH_STROKE);
+  draw->AddCircleFilled(centre, ui.px(ICON_RADIUS), colour.u32(), 32);
   switch (icon) {
     case CheckIcon::Tick: {
       const ImVec2 points[] = {at(-4.5f, 0.5f), at(-1.2f, 3.8f), at(4.8f, -3.6f)};
-      draw->AddPolyline(points, 3, white, ImDrawFlags_None, GLYPH_STROKE);
+      draw->AddPolyline(points, 3, white, ImDrawFlags_None, stroke);
       break;
     }
     case CheckIcon::Exclamation:
-      draw->AddLine(at(0, -5), at(0, 1.5f), white, GLYPH_STROKE);
-      draw->AddCircleFilled(at(0, 5), 1.4f, white, 12);
+      draw->AddLine(at(0, -5), at(0, 1.5f), white, stroke);
+      draw->AddCircleFilled(at(0, 5), ui.px(1.4f), white, 12);
       break;
     case CheckIcon::Cross:
-      draw->AddLine(at(-4, -4), at(4, 4), white, GLYPH_STROKE);
-      draw->AddLine(at(-4, 4), at(4, -4), white, GLYPH_STROKE);
+      draw->AddLine(at(-4, -4), at(4, 4), white, stroke);
+      draw->AddLine(at(-4, 4), at(4, -4), white, stroke);
       break;
   }
 }
@@ -99,25 +101,26 @@ void draw_icon(ImDrawList* draw, ImVec2 centre, CheckIcon icon, Colour colour) {
 void draw_line(const CheckLine& line, const Ui& ui) {
   const Colour colour = severity_colour(line.severity, ui.look);
   const ImVec2 at = ImGui::GetCursorScreenPos();
-  draw_icon(ImGui::GetWindowDrawList(), ImVec2(at.x + ICON_SIDE / 2, at.y + ICON_SIDE / 2), line.icon, colour);
-  ImGui::Dummy(ImVec2(ICON_SIDE, ICON_SIDE));
-  ImGui::SameLine(0, ICON_TEXT_GAP);
-  ImGui::PushFont(ui.fonts.text);
+  const float side = ui.px(ICON_SIDE);
+  draw_icon(ImGui::GetWindowDrawList(), ui, ImVec2(at.x + side / 2, at.y + side / 2), line.icon, colour);
+  ImGui::Dummy(ImVec2(side, side));
+  ImGui::SameLine(0, ui.px(ICON_TEXT_GAP));
+  ImGui::PushFont(ui.fonts.body);
   const float text_height = ImGui::GetTextLineHeight();
   ImGui::PopFont();
-  ImGui::SetCursorScreenPos(ImVec2(ImGui::GetCursorScreenPos().x, at.y + (ICON_SIDE - text_height) / 2));
-  wrapped_text_in(line.text, ui.fonts.text, colour);
-  ImGui::SetCursorScreenPos(ImVec2(at.x, std::max(at.y + ICON_SIDE, ImGui::GetItemRectMax().y) + LINE_GAP));
+  ImGui::SetCursorScreenPos(ImVec2(ImGui::GetCursorScreenPos().x, at.y + (side - text_height) / 2));
+  wrapped_text_in(line.text, ui.fonts.body, colour);
+  ImGui::SetCursorScreenPos(ImVec2(at.x, std::max(at.y + side, ImGui::GetItemRectMax().y) + ui.px(LINE_GAP)));
 }
 
 // Text that opens an address: underlined while the pointer is on it, the hand pointer, a focus frame
 // for the keyboard. Clicked by pointer, keyboard or assistive technology alike.
-bool link(const std::string& text, Colour colour) {
+bool link(const std::string& text, Colour colour, const Ui& ui) {
   ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0, 0, 0, 0));
   ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImVec4(0, 0, 0, 0));
   ImGui::PushStyleColor(ImGuiCol_ButtonActive, ImVec4(0, 0, 0, 0));
   ImGui::PushStyleColor(ImGuiCol_Text, colour.vec4());
-  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0, 1));
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ui.px(0, 1));
   const bool clicked = ImGui::Button(text.c_str());
   ImGui::PopStyleVar();
   ImGui::PopStyleColor(4);
@@ -132,28 +135,31 @@ bool link(const std::string& text, Colour colour) {
 
 }  // namespace
 
-float check_list_height(std::span<const CheckFinding> findings, Lang lang, ImFont* font, float inner_width) {
+float check_list_height(std::span<const CheckFinding> findings, Lang lang, ImFont* font, float inner_width,
+                        float scale) {
   // As draw_line lays them out: each message's first line centred on its icon.
-  const float width = inner_width - ICON_SIDE - ICON_TEXT_GAP;
-  float height = LIST_TOP;
+  const float side = ICON_SIDE * scale;
+  const float line_gap = LINE_GAP * scale;
+  const float width = inner_width - side - ICON_TEXT_GAP * scale;
+  float height = LIST_TOP * scale;
   for (const CheckLine& line : check_lines(findings, lang)) {
     const auto lines = static_cast<float>(wrap_lines(line.text, font, width).size());
-    height += std::max(ICON_SIDE, (ICON_SIDE - font->FontSize) / 2 + lines * font->FontSize) + LINE_GAP;
+    height += std::max(side, (side - font->FontSize) / 2 + lines * font->FontSize) + line_gap;
   }
-  return height - LINE_GAP;
+  return height - line_gap;
 }
 
 float draw_check_panel(const AppState& state, Ui& ui, float list_height) {
   Card card;
-  begin_card(card);
-  text_in(tr(state.lang, TextKey::PhotoCheck), ui.fonts.brand_19, ui.look.brand_blue);
+  begin_card(card, ui);
+  text_in(tr(state.lang, TextKey::PhotoCheck), ui.fonts.heading, ui.look.brand_blue);
   const ImVec2 below = ImGui::GetCursorScreenPos();
   float drawn = 0;
   if (state.finished) {
-    ImGui::SetCursorScreenPos(ImVec2(below.x, below.y + LIST_TOP));
+    ImGui::SetCursorScreenPos(ImVec2(below.x, below.y + ui.px(LIST_TOP)));
     for (const CheckLine& line : check_lines(state.finished->findings, state.lang)) draw_line(line, ui);
     // The last line's gap is not the card's padding.
-    drawn = ImGui::GetCursorScreenPos().y - LINE_GAP - below.y;
+    drawn = ImGui::GetCursorScreenPos().y - ui.px(LINE_GAP) - below.y;
   }
   const float height = std::max(drawn, list_height);
   if (height > 0) {
@@ -166,16 +172,16 @@ float draw_check_panel(const AppState& state, Ui& ui, float list_height) {
 
 void draw_notes_card(const AppState& state, Ui& ui) {
   Card card;
-  begin_card(card);
+  begin_card(card, ui);
   const float left = ImGui::GetCursorScreenPos().x;
-  wrapped_text_in(tr(state.lang, TextKey::DisclaimerNoEdits), ui.fonts.text_12_5, ui.look.secondary_text);
-  ImGui::SetCursorScreenPos(ImVec2(left, ImGui::GetItemRectMax().y + 4));
-  wrapped_text_in(tr(state.lang, TextKey::DisclaimerNoPromise), ui.fonts.text_12_5, ui.look.secondary_text);
+  wrapped_text_in(tr(state.lang, TextKey::DisclaimerNoEdits), ui.fonts.small, ui.look.secondary_text);
+  ImGui::SetCursorScreenPos(ImVec2(left, ImGui::GetItemRectMax().y + ui.px(4)));
+  wrapped_text_in(tr(state.lang, TextKey::DisclaimerNoPromise), ui.fonts.small, ui.look.secondary_text);
   if (!state.spec->rules_url.empty()) {
-    ImGui::SetCursorScreenPos(ImVec2(left, ImGui::GetItemRectMax().y + 8));
+    ImGui::SetCursorScreenPos(ImVec2(left, ImGui::GetItemRectMax().y + ui.px(8)));
     // Brand blue is too dim to read as text on the dark card; the link takes a lighter blue there.
     const Colour colour = ui.look.dark ? Colour{122, 167, 245} : ui.look.brand_blue;
-    if (link(std::string(tr(state.lang, TextKey::OfficialRules)), colour)) {
+    if (link(std::string(tr(state.lang, TextKey::OfficialRules)), colour, ui)) {
       ui.ask(intent::OpenAddress{std::string(state.spec->rules_url)});
     }
   }

@@ -16,7 +16,8 @@
 
 namespace tavimoro {
 
-inline constexpr float GRAB_RADIUS = 40;  // screen px around a dot that a press picks
+// Sizes in points; the functions below take the scale (pixels per point) and work in pixels.
+inline constexpr float GRAB_RADIUS = 40;  // around a dot, what a press picks
 inline constexpr float PHOTO_MIN_HEIGHT = 240;
 inline constexpr float PHOTO_BOTTOM_ALLOWANCE = 8;
 inline constexpr float PHOTO_MAX_MAGNIFICATION = 2;
@@ -27,8 +28,8 @@ inline constexpr float BUTTONS_CLEARANCE = 6;
 inline constexpr float COLUMN_GAP = 8;
 inline constexpr float CARD_GAP = 8;
 
-// The right-hand column: 42 % of the width, kept between 360 and 520 px.
-float right_column_width(float available_width);
+// The right-hand column: 42 % of the width, kept between 360 and 520 points.
+float right_column_width(float available_width, float scale);
 
 // The right column's parts that keep their height whatever the findings say, measured in the last
 // frame: the finished-photo card without its photo, the check card without its list, the output card
@@ -48,18 +49,19 @@ struct ColumnFit {
   float finished_height = FINISHED_MAX_HEIGHT;  // the finished photo at most this tall
   float check_list_height = 0;                  // the check card's list at least this tall
 };
-ColumnFit fit_column(const ColumnParts& parts, float height, float list_height);
+ColumnFit fit_column(const ColumnParts& parts, float height, float list_height, float scale);
 
 // The height the check card's list takes for these findings at a card's inner width: the lines of
 // check_lines, wrapped, each beside its icon.
-float check_list_height(std::span<const CheckFinding> findings, Lang lang, ImFont* font, float inner_width);
+float check_list_height(std::span<const CheckFinding> findings, Lang lang, ImFont* font, float inner_width,
+                        float scale);
 
-// Screen pixels per display-copy pixel for a display copy tw x th shown in aw x ah.
-float photo_magnification(float tw, float th, float aw, float ah);
+// Screen pixels per display-copy pixel for a display copy tw x th shown in aw x ah pixels.
+float photo_magnification(float tw, float th, float aw, float ah, float scale);
 
 // The handle a press at `pointer` takes: the nearer dot when it is closer than GRAB_RADIUS; equal
 // distances take the top.
-DragTarget pick_handle(ImVec2 pointer, ImVec2 top_dot, ImVec2 chin_dot);
+DragTarget pick_handle(ImVec2 pointer, ImVec2 top_dot, ImVec2 chin_dot, float scale);
 
 // A colour given with premultiplied alpha, as the toolkit wants it (straight alpha).
 ImU32 premultiplied(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a);

@@ -44,6 +44,7 @@ Colour mix(Colour from, Colour to, float amount) {
 void draw_guides(ImDrawList* draw, const Ui& ui, const PhotoSpec& spec, float dpi, float pixel_height, ImVec2 min,
                  ImVec2 max) {
   const float shown = max.y - min.y;
+  const float line = ui.px(1.5f);
   const auto y = [&](float mm) { return min.y + guide_offset(mm, dpi, pixel_height, shown); };
   for (const Guide& guide : size_guides(spec)) {
     switch (guide.kind) {
@@ -52,11 +53,11 @@ void draw_guides(ImDrawList* draw, const Ui& ui, const PhotoSpec& spec, float dp
                             premultiplied(7, 17, 34, 40));
         break;
       case GuideKind::CrownLine:
-        draw->AddLine(ImVec2(min.x, y(guide.top_mm)), ImVec2(max.x, y(guide.top_mm)), ui.look.brand_blue.u32(), 1.5f);
+        draw->AddLine(ImVec2(min.x, y(guide.top_mm)), ImVec2(max.x, y(guide.top_mm)), ui.look.brand_blue.u32(), line);
         break;
       case GuideKind::ChinLine:
         draw->AddLine(ImVec2(min.x, y(guide.top_mm)), ImVec2(max.x, y(guide.top_mm)), ui.look.handle_green.u32(),
-                      1.5f);
+                      line);
         break;
       case GuideKind::EyeBox:
         draw->AddRect(ImVec2(min.x, y(guide.top_mm)), ImVec2(max.x, y(guide.bottom_mm)),
@@ -71,7 +72,7 @@ void draw_guides(ImDrawList* draw, const Ui& ui, const PhotoSpec& spec, float dp
   }
 }
 
-constexpr float SWATCH_WIDTH = 22;
+constexpr float SWATCH_WIDTH = 22;  // points
 constexpr float SWATCH_HEIGHT = 12;
 constexpr float SWATCH_GAP = 8;
 
@@ -85,13 +86,14 @@ void draw_legend(const AppState& state, const Ui& ui) {
   if (state.spec->eye_line_mm) entries.push_back({GuideKind::EyeBox, TextKey::GuideEyeBox});
   entries.push_back({GuideKind::ChinLine, TextKey::GuideChinLine});
   ImDrawList* draw = ImGui::GetWindowDrawList();
-  ImFont* font = ui.fonts.text_12_5;
+  ImFont* font = ui.fonts.small;
   const float left = ImGui::GetCursorScreenPos().x;
+  const ImVec2 swatch = ui.px(SWATCH_WIDTH, SWATCH_HEIGHT);
   for (const Entry& entry : entries) {
     const ImVec2 at = ImGui::GetCursorScreenPos();
-    const float middle = at.y + font->FontSize / 2 + 1;
-    const ImVec2 min(at.x, middle - SWATCH_HEIGHT / 2);
-    const ImVec2 max(at.x + SWATCH_WIDTH, middle + SWATCH_HEIGHT / 2);
+    const float middle = at.y + font->FontSize / 2 + ui.px(1);
+    const ImVec2 min(at.x, middle - swatch.y / 2);
+    const ImVec2 max(at.x + swatch.x, middle + swatch.y / 2);
     switch (entry.kind) {
       case GuideKind::HeadBand:
         // Darker than over a photo: the band's own tint barely shows on the card.
@@ -102,12 +104,12 @@ void draw_legend(const AppState& state, const Ui& ui) {
         draw->AddRect(min, max, premultiplied(125, 75, 13, 160), 0, 0, 1.0f);
         break;
       default:
-        draw->AddLine(ImVec2(min.x, middle), ImVec2(max.x, middle), ui.look.handle_green.u32(), 1.5f);
+        draw->AddLine(ImVec2(min.x, middle), ImVec2(max.x, middle), ui.look.handle_green.u32(), ui.px(1.5f));
         break;
     }
-    ImGui::SetCursorScreenPos(ImVec2(at.x + SWATCH_WIDTH + SWATCH_GAP, at.y));
+    ImGui::SetCursorScreenPos(ImVec2(at.x + swatch.x + ui.px(SWATCH_GAP), at.y));
     wrapped_text_in(tr(state.lang, entry.text), font, ui.look.secondary_text);
-    ImGui::SetCursorScreenPos(ImVec2(left, ImGui::GetItemRectMax().y + 2));
+    ImGui::SetCursorScreenPos(ImVec2(left, ImGui::GetItemRectMax().y + ui.px(2)));
   }
   ImGui::Dummy(ImVec2(0, 0));
 }
@@ -118,16 +120,16 @@ void draw_heading_row(const AppState& state, Ui& ui, float inner_width) {
   const std::string label(tr(state.lang, TextKey::ShowGuides));
   const ImGuiStyle& style = ImGui::GetStyle();
   const ImVec2 start = ImGui::GetCursorScreenPos();
-  ImGui::PushFont(ui.fonts.brand_19);
+  ImGui::PushFont(ui.fonts.heading);
   const ImVec2 title_size = ImGui::CalcTextSize(title.c_str());
   ImGui::PopFont();
   const float frame = ImGui::GetFrameHeight();
   const float box = frame + style.ItemInnerSpacing.x + ImGui::CalcTextSize(label.c_str()).x;
-  const bool one_row = title_size.x + 16 + box <= inner_width;
+  const bool one_row = title_size.x + ui.px(16) + box <= inner_width;
   const float row = std::max(frame, title_size.y);
 
   ImGui::SetCursorScreenPos(ImVec2(start.x, start.y + (row - title_size.y) / 2));
-  text_in(title, ui.fonts.brand_19, ui.look.brand_blue);
+  text_in(title, ui.fonts.heading, ui.look.brand_blue);
   const float box_top = one_row ? start.y + (row - frame) / 2 : start.y + row + style.ItemSpacing.y;
   ImGui::SetCursorScreenPos(ImVec2(start.x + std::max(0.0f, inner_width - box), box_top));
   bool on = state.show_guides;
@@ -150,7 +152,7 @@ void draw_heading_row(const AppState& state, Ui& ui, float inner_width) {
 
 float draw_finished_card(const AppState& state, Ui& ui, float photo_height) {
   Card card;
-  begin_card(card);
+  begin_card(card, ui);
   const float inner = card.inner_width;
   const float left = ImGui::GetCursorScreenPos().x;
   draw_heading_row(state, ui, inner);
@@ -159,7 +161,7 @@ float draw_finished_card(const AppState& state, Ui& ui, float photo_height) {
     const FinishedCache& finished = *state.finished;
     const float w = static_cast<float>(finished.width);
     const float h = static_cast<float>(finished.height);
-    const float s = std::min(inner / w, std::min(photo_height, FINISHED_MAX_HEIGHT) / h);
+    const float s = std::min(inner / w, std::min(photo_height, ui.px(FINISHED_MAX_HEIGHT)) / h);
     const ImVec2 size(std::floor(w * s), std::floor(h * s));
     const ImVec2 min(std::floor(left + (inner - size.x) / 2), ImGui::GetCursorScreenPos().y);
     const ImVec2 max(min.x + size.x, min.y + size.y);
@@ -173,7 +175,7 @@ float draw_finished_card(const AppState& state, Ui& ui, float photo_height) {
     shown = size.y;
   }
   if (state.show_guides) {
-    ImGui::SetCursorScreenPos(ImVec2(left, ImGui::GetCursorScreenPos().y + 2));
+    ImGui::SetCursorScreenPos(ImVec2(left, ImGui::GetCursorScreenPos().y + ui.px(2)));
     draw_legend(state, ui);
   }
   end_card(card, ui.look);

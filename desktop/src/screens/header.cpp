@@ -16,7 +16,7 @@ constexpr float PICKER_WIDTH = 280;
 constexpr const char* MENU_ID = "settings menu";
 
 void heading(TextKey key, const AppState& state, const Ui& ui) {
-  text_in(tr(state.lang, key), ui.fonts.text_13_5, ui.look.secondary_text);
+  text_in(tr(state.lang, key), ui.fonts.label, ui.look.secondary_text);
 }
 
 // A text of the table as a widget label: its own words, an id that stays when the language changes.
@@ -78,7 +78,7 @@ void draw_settings_button(const AppState& state, Ui& ui) {
   ImGui::PushStyleColor(ImGuiCol_Text, ui.look.settings_text.vec4());
   const bool clicked = ImGui::Button(name.c_str());
   ImGui::PopStyleColor();
-  const ImVec2 below(ImGui::GetItemRectMin().x, ImGui::GetItemRectMax().y + 4);
+  const ImVec2 below(ImGui::GetItemRectMin().x, ImGui::GetItemRectMax().y + ui.px(4));
   if (clicked) ImGui::OpenPopup(MENU_ID);
   // A drop-down under the button, whatever the toolkit would pick for a popup.
   ImGui::SetNextWindowPos(below, ImGuiCond_Appearing);
@@ -92,13 +92,13 @@ void draw_settings_button(const AppState& state, Ui& ui) {
 
 void draw_spec_picker(const AppState& state, Ui& ui) {
   ImGui::AlignTextToFramePadding();
-  text_in(tr(state.lang, TextKey::PhotoFor), ui.fonts.text, ui.look.secondary_text);
+  text_in(tr(state.lang, TextKey::PhotoFor), ui.fonts.body, ui.look.secondary_text);
   ImGui::SameLine();
   const std::string current = spec_label(state.lang, *state.spec);
   // Wider only for a label that would be cut off (the longest German one).
   const float needed = ImGui::CalcTextSize(current.c_str()).x + ImGui::GetFrameHeight() +
                        2 * ImGui::GetStyle().FramePadding.x;
-  ImGui::SetNextItemWidth(std::max(PICKER_WIDTH, needed));
+  ImGui::SetNextItemWidth(std::max(ui.px(PICKER_WIDTH), needed));
   if (ImGui::BeginCombo("##spec", current.c_str(), ImGuiComboFlags_HeightLargest)) {
     for (const PhotoSpec& spec : all_specs()) {
       const std::string name = label(spec_label(state.lang, spec), spec.id);
@@ -124,7 +124,7 @@ void draw_header(const AppState& state, Ui& ui) {
   ImGui::PushStyleColor(ImGuiCol_ButtonHovered, look.card_border.vec4());
   ImGui::PushStyleColor(ImGuiCol_ButtonActive, look.card_border.vec4());
   draw_settings_button(state, ui);
-  ImGui::SameLine(0, 8);
+  ImGui::SameLine(0, ui.px(8));
   draw_spec_picker(state, ui);
   ImGui::PopStyleColor(6);
   ImGui::PopStyleVar();

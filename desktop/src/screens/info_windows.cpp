@@ -112,7 +112,7 @@ void draw_table(const LicenceBlock& block, int index, const Ui& ui) {
 }
 
 void draw_licenses(Ui& ui) {
-  ImGui::PushFont(ui.fonts.text_12);
+  ImGui::PushFont(ui.fonts.fine);
   int index = 0;
   for (const LicenceBlock& block : licence_blocks()) {
     switch (block.kind) {
@@ -139,26 +139,28 @@ void draw_licenses(Ui& ui) {
 
 void draw_about(const AppState& state, Ui& ui) {
   const ImGuiStyle& style = ImGui::GetStyle();
-  const float name_height = ui.fonts.brand_26->FontSize + style.ItemSpacing.y + ui.fonts.text->FontSize;
+  const float name_height = ui.fonts.brand_small->FontSize + style.ItemSpacing.y + ui.fonts.body->FontSize;
   float icon_height = 0;
   if (state.icon && state.icon->width() > 0 && state.icon->height() > 0) {
-    const float scale = std::min(1.0f, ICON_MAX_SIDE / static_cast<float>(std::max(state.icon->width(), state.icon->height())));
-    const ImVec2 size(static_cast<float>(state.icon->width()) * scale, static_cast<float>(state.icon->height()) * scale);
+    // Of the icon's own pixels at most one per screen pixel, so a small icon is not blown up.
+    const float longest = static_cast<float>(std::max(state.icon->width(), state.icon->height()));
+    const float shrink = std::min(1.0f, ui.px(ICON_MAX_SIDE) / longest);
+    const ImVec2 size(static_cast<float>(state.icon->width()) * shrink, static_cast<float>(state.icon->height()) * shrink);
     ImGui::Image(reinterpret_cast<ImTextureID>(state.icon->id()), size);
     icon_height = size.y;
-    ImGui::SameLine(0, 14);
+    ImGui::SameLine(0, ui.px(14));
   }
   const float top = ImGui::GetCursorPosY();
   ImGui::SetCursorPosY(top + std::max(0.0f, (icon_height - name_height) / 2));
   ImGui::BeginGroup();
-  text_in("Tavimoro", ui.fonts.brand_26, ui.look.brand_blue);
-  text_in("v" + std::string(VERSION), ui.fonts.text, ui.look.secondary_text);
+  text_in("Tavimoro", ui.fonts.brand_small, ui.look.brand_blue);
+  text_in("v" + std::string(VERSION), ui.fonts.body, ui.look.secondary_text);
   ImGui::EndGroup();
   ImGui::SetCursorPosY(std::max(ImGui::GetCursorPosY(), top + icon_height + style.ItemSpacing.y));
-  gap(4);
-  wrapped_text_in(tr(state.lang, TextKey::AboutText), ui.fonts.text, ui.look.text);
-  gap(6);
-  wrapped_text_in(ABOUT_NOTICE, ui.fonts.text_12_5, ui.look.secondary_text);
+  gap(ui.px(4));
+  wrapped_text_in(tr(state.lang, TextKey::AboutText), ui.fonts.body, ui.look.text);
+  gap(ui.px(6));
+  wrapped_text_in(ABOUT_NOTICE, ui.fonts.small, ui.look.secondary_text);
 }
 
 // Where each window first opens: the licences on the left, the tips top right, About below them,
@@ -168,19 +170,19 @@ struct Place {
   ImVec2 pivot;  // which corner of the window `at` is
 };
 
-Place first_place(InfoWindow which) {
-  constexpr float MARGIN = 24;
-  constexpr float BELOW_HEADER = 72;
+Place first_place(InfoWindow which, const Ui& ui) {
+  const float margin = ui.px(24);
+  const float below_header = ui.px(72);
   const ImVec2 display = ImGui::GetIO().DisplaySize;
   switch (which) {
     case InfoWindow::Licenses:
-      return {ImVec2(MARGIN, BELOW_HEADER), ImVec2(0, 0)};
+      return {ImVec2(margin, below_header), ImVec2(0, 0)};
     case InfoWindow::Tips:
-      return {ImVec2(display.x - MARGIN, BELOW_HEADER), ImVec2(1, 0)};
+      return {ImVec2(display.x - margin, below_header), ImVec2(1, 0)};
     case InfoWindow::About:
       break;
   }
-  return {ImVec2(display.x - MARGIN, display.y - MARGIN), ImVec2(1, 1)};
+  return {ImVec2(display.x - margin, display.y - margin), ImVec2(1, 1)};
 }
 
 // How a window takes its size: the tips and About follow their content's height, which changes with
@@ -194,7 +196,7 @@ void info_window(bool shown, InfoWindow which, std::string_view title, std::stri
                  Sizing sizing, Ui& ui, Draw&& draw) {
   if (!shown) return;
   const std::string name = std::string(title) + "###" + std::string(id);
-  const Place place = first_place(which);
+  const Place place = first_place(which, ui);
   ImGui::SetNextWindowPos(place.at, ImGuiCond_FirstUseEver, place.pivot);
   if (const ImGuiWindow* previous = ImGui::FindWindowByName(name.c_str()); previous != nullptr && previous->WasActive) {
     // When the main window shrinks, or the user drags a window off an edge, it comes back inside, so
@@ -229,9 +231,9 @@ void info_window(bool shown, InfoWindow which, std::string_view title, std::stri
 }  // namespace
 
 void draw_info_windows(const AppState& state, Ui& ui) {
-  info_window(state.show_tips, InfoWindow::Tips, tr(state.lang, TextKey::HowToTakePhoto), "tips", ImVec2(520, 0),
+  info_window(state.show_tips, InfoWindow::Tips, tr(state.lang, TextKey::HowToTakePhoto), "tips", ui.px(520, 0),
               Sizing::FitHeight, ui, [&] { draw_tips(state, ui); });
-  info_window(state.show_about, InfoWindow::About, tr(state.lang, TextKey::AboutTitle), "about", ImVec2(460, 0),
+  info_window(state.show_about, InfoWindow::About, tr(state.lang, TextKey::AboutTitle), "about", ui.px(460, 0),
               Sizing::FitHeight, ui, [&] { draw_about(state, ui); });
   if (state.show_licenses) {
     // Each opening starts at the top: a window that was not drawn in the last frame is opening now.
@@ -239,7 +241,7 @@ void draw_info_windows(const AppState& state, Ui& ui) {
     if (previous == nullptr || !previous->WasActive) ImGui::SetNextWindowScroll(ImVec2(0, 0));
   }
   info_window(state.show_licenses, InfoWindow::Licenses, tr(state.lang, TextKey::Licenses), "licenses",
-              ImVec2(620, 480), Sizing::Free, ui, [&] { draw_licenses(ui); });
+              ui.px(620, 480), Sizing::Free, ui, [&] { draw_licenses(ui); });
 }
 
 }  // namespace tavimoro

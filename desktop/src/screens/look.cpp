@@ -42,8 +42,9 @@ const Look& look_for(bool dark) {
 
 namespace tavimoro {
 
-void install_visuals(bool dark) {
-  ImGuiStyle& style = ImGui::GetStyle();
+void install_visuals(bool dark, float scale) {
+  // From the toolkit's defaults each time, so that the sizes are scaled once, whatever came before.
+  ImGuiStyle style;
   if (dark) {
     ImGui::StyleColorsDark(&style);
   } else {
@@ -63,6 +64,8 @@ void install_visuals(bool dark) {
   style.ItemSpacing = ImVec2(8, 6);
   style.WindowPadding = ImVec2(14, 12);
   style.PopupBorderSize = 1;
+  style.ScaleAllSizes(scale);
+  ImGui::GetStyle() = style;
 }
 
 }  // namespace tavimoro

@@ -3,7 +3,8 @@
 
 namespace tavimoro {
 
-// The toolkit's standard light or dark visuals, with our rounder corners and text colour.
-void install_visuals(bool dark);
+// The toolkit's standard light or dark visuals, with our rounder corners and text colour, every size in
+// pixels of `scale`.
+void install_visuals(bool dark, float scale);
 
 }  // namespace tavimoro

@@ -13,7 +13,7 @@
 namespace tavimoro {
 namespace {
 
-constexpr float SAVE_BUTTON_HEIGHT = 40;
+constexpr float SAVE_BUTTON_HEIGHT = 40;  // points
 constexpr float SHEET_BUTTON_HEIGHT = 34;
 constexpr float COPIES_WIDTH = 64;
 // The largest request the layout is asked about; every paper holds far fewer copies of any spec.
@@ -87,7 +87,7 @@ float widest_paper_label() {
 void draw_paper_and_copies(const AppState& state, Ui& ui) {
   const ImGuiStyle& style = ImGui::GetStyle();
   ImGui::AlignTextToFramePadding();
-  text_in(tr(state.lang, TextKey::Paper), ui.fonts.text, ui.look.text);
+  text_in(tr(state.lang, TextKey::Paper), ui.fonts.body, ui.look.text);
   ImGui::SameLine();
   const std::string current(paper(state.paper).label);
   const FieldLook fields(ui.look);
@@ -104,14 +104,14 @@ void draw_paper_and_copies(const AppState& state, Ui& ui) {
   }
 
   ImGui::SameLine(0, 2 * style.ItemSpacing.x);
-  text_in(tr(state.lang, TextKey::Copies), ui.fonts.text, ui.look.text);
+  text_in(tr(state.lang, TextKey::Copies), ui.fonts.body, ui.look.text);
   ImGui::SameLine();
   // Only what is shown is limited to what fits; the request itself is kept, and the layout takes as
   // many of it as the paper holds.
   const std::size_t fits = layout_sheet(*state.spec, state.paper, CAPACITY_PROBE).positions.size();
   const int most = static_cast<int>(std::max<std::size_t>(fits, 1));
   int shown = static_cast<int>(std::min<std::uint64_t>(state.copies, static_cast<std::uint64_t>(most)));
-  ImGui::SetNextItemWidth(COPIES_WIDTH);
+  ImGui::SetNextItemWidth(ui.px(COPIES_WIDTH));
   if (ImGui::DragInt("##copies", &shown, 0.25f, 1, most, "%d", ImGuiSliderFlags_AlwaysClamp)) {
     ui.ask(intent::SetCopies{static_cast<std::uint64_t>(std::clamp(shown, 1, most))});
   }
@@ -129,11 +129,11 @@ void draw_sheet_buttons(const AppState& state, Ui& ui, float available) {
                        2 * style.FramePadding.x;
   const bool one_row = needed <= half;
   const float width = one_row ? half : available;
-  if (primary_button(pdf.c_str(), ImVec2(width, SHEET_BUTTON_HEIGHT), ui.look)) {
+  if (primary_button(pdf.c_str(), ImVec2(width, ui.px(SHEET_BUTTON_HEIGHT)), ui.look)) {
     ui.ask(intent::SaveSheet{SheetFormat::Pdf});
   }
   if (one_row) ImGui::SameLine();
-  if (secondary_button(jpeg.c_str(), ImVec2(width, SHEET_BUTTON_HEIGHT), ui.look)) {
+  if (secondary_button(jpeg.c_str(), ImVec2(width, ui.px(SHEET_BUTTON_HEIGHT)), ui.look)) {
     ui.ask(intent::SaveSheet{SheetFormat::Jpeg});
   }
 }
@@ -142,19 +142,19 @@ void draw_sheet_buttons(const AppState& state, Ui& ui, float available) {
 
 float draw_output_panel(const AppState& state, Ui& ui) {
   Card card;
-  begin_card(card);
+  begin_card(card, ui);
   const std::string save_online = label_with_id(state, TextKey::SaveOnline, "save-online");
-  if (primary_button(save_online.c_str(), ImVec2(card.inner_width, SAVE_BUTTON_HEIGHT), ui.look)) {
+  if (primary_button(save_online.c_str(), ImVec2(card.inner_width, ui.px(SAVE_BUTTON_HEIGHT)), ui.look)) {
     ui.ask(intent::SaveOnline{});
   }
-  wrapped_text_in(tr(state.lang, TextKey::SaveOnlineHint), ui.fonts.text_12_5, ui.look.secondary_text);
-  gap(8);
-  text_in(tr(state.lang, TextKey::Print), ui.fonts.brand_19, ui.look.brand_blue);
+  wrapped_text_in(tr(state.lang, TextKey::SaveOnlineHint), ui.fonts.small, ui.look.secondary_text);
+  gap(ui.px(8));
+  text_in(tr(state.lang, TextKey::Print), ui.fonts.heading, ui.look.brand_blue);
   draw_paper_and_copies(state, ui);
-  gap(2);
+  gap(ui.px(2));
   draw_sheet_buttons(state, ui, card.inner_width);
   const float buttons_bottom = ImGui::GetItemRectMax().y;
-  wrapped_text_in(tr(state.lang, TextKey::PrintHint), ui.fonts.text_12_5, ui.look.secondary_text);
+  wrapped_text_in(tr(state.lang, TextKey::PrintHint), ui.fonts.small, ui.look.secondary_text);
   end_card(card, ui.look);
   return buttons_bottom;
 }

@@ -16,18 +16,20 @@
 
 namespace tavimoro {
 
-float right_column_width(float available_width) { return std::min(std::max(0.42f * available_width, 360.0f), 520.0f); }
-
-float photo_magnification(float tw, float th, float aw, float ah) {
-  float o = aw / tw;
-  if (th > 0) o = std::min(o, std::max(ah - PHOTO_BOTTOM_ALLOWANCE, PHOTO_MIN_HEIGHT) / th);
-  return std::min(o, PHOTO_MAX_MAGNIFICATION);
+float right_column_width(float available_width, float scale) {
+  return std::min(std::max(0.42f * available_width, 360.0f * scale), 520.0f * scale);
 }
 
-DragTarget pick_handle(ImVec2 pointer, ImVec2 top_dot, ImVec2 chin_dot) {
+float photo_magnification(float tw, float th, float aw, float ah, float scale) {
+  float o = aw / tw;
+  if (th > 0) o = std::min(o, std::max(ah - PHOTO_BOTTOM_ALLOWANCE * scale, PHOTO_MIN_HEIGHT * scale) / th);
+  return std::min(o, PHOTO_MAX_MAGNIFICATION * scale);
+}
+
+DragTarget pick_handle(ImVec2 pointer, ImVec2 top_dot, ImVec2 chin_dot, float scale) {
   const float to_top = std::hypot(pointer.x - top_dot.x, pointer.y - top_dot.y);
   const float to_chin = std::hypot(pointer.x - chin_dot.x, pointer.y - chin_dot.y);
-  if (std::min(to_top, to_chin) >= GRAB_RADIUS) return DragTarget::None;
+  if (std::min(to_top, to_chin) >= GRAB_RADIUS * scale) return DragTarget::None;
   return to_chin < to_top ? DragTarget::Chin : DragTarget::Top;
 }
 
@@ -41,6 +43,7 @@ ImU32 premultiplied(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t
 
 namespace {
 
+// Points, like every size here.
 constexpr float DOT_RADIUS = 9;
 constexpr float DOT_OUTLINE = 2.5f;
 constexpr float CROSS_SHARE = 0.42f;
@@ -88,20 +91,20 @@ void draw_heading_row(const AppState& state, Ui& ui, float inner_width) {
   const std::string again(tr(state.lang, TextKey::FindFaceAgain));
   const ImGuiStyle& style = ImGui::GetStyle();
   const ImVec2 start = ImGui::GetCursorScreenPos();
-  ImGui::PushFont(ui.fonts.brand_19);
+  ImGui::PushFont(ui.fonts.heading);
   const ImVec2 title_size = ImGui::CalcTextSize(title.c_str());
   ImGui::PopFont();
   const float frame = ImGui::GetFrameHeight();
   const float again_width = button_width(again.c_str());
   const float different_width = button_width(different.c_str());
   const float buttons = again_width + style.ItemSpacing.x + different_width;
-  const bool one_row = title_size.x + HEADING_GAP + buttons <= inner_width;
+  const bool one_row = title_size.x + ui.px(HEADING_GAP) + buttons <= inner_width;
   const bool side_by_side = buttons <= inner_width;
   const float row = std::max(frame, title_size.y);
   const auto right_aligned = [&](float width) { return start.x + std::max(0.0f, inner_width - width); };
 
   ImGui::SetCursorScreenPos(ImVec2(start.x, start.y + (row - title_size.y) / 2));
-  text_in(title, ui.fonts.brand_19, ui.look.brand_blue);
+  text_in(title, ui.fonts.heading, ui.look.brand_blue);
   const float buttons_top = one_row ? start.y + (row - frame) / 2 : start.y + row + style.ItemSpacing.y;
   float bottom = buttons_top + frame;
   if (side_by_side) {
@@ -149,16 +152,17 @@ std::optional<std::pair<float, float>> inside_part(ImVec2 a, ImVec2 b, ImVec2 mi
 ImVec2 lerp(ImVec2 a, ImVec2 b, float t) { return ImVec2(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t); }
 
 // An outline edge: the light line under the dark one.
-void outline_segment(ImDrawList* draw, ImVec2 a, ImVec2 b) {
-  draw->AddLine(a, b, premultiplied(220, 220, 220, 220), 2.0f);
-  draw->AddLine(a, b, premultiplied(16, 24, 47, 200), 1.0f);
+void outline_segment(ImDrawList* draw, const Ui& ui, ImVec2 a, ImVec2 b) {
+  draw->AddLine(a, b, premultiplied(220, 220, 220, 220), ui.px(2));
+  draw->AddLine(a, b, premultiplied(16, 24, 47, 200), ui.px(1));
 }
 
 constexpr float DASH = 6;
 constexpr float DASH_GAP = 4;
 
 // Dashes from a towards b, counted from `start` (the edge's corner), only where they can be seen.
-void dashed_segment(ImDrawList* draw, ImVec2 start, ImVec2 a, ImVec2 b, ImVec2 clip_min, ImVec2 clip_max) {
+void dashed_segment(ImDrawList* draw, const Ui& ui, ImVec2 start, ImVec2 a, ImVec2 b, ImVec2 clip_min,
+                    ImVec2 clip_max) {
   const auto seen = inside_part(a, b, clip_min, clip_max);
   if (!seen) return;
   const ImVec2 from = lerp(a, b, seen->first);
@@ -169,17 +173,18 @@ void dashed_segment(ImDrawList* draw, ImVec2 start, ImVec2 a, ImVec2 b, ImVec2 c
   const ImVec2 unit = times(d, 1 / length);
   // The dashes keep their places along the edge whatever part of it is seen.
   const float offset = std::hypot(from.x - start.x, from.y - start.y);
-  const float period = DASH + DASH_GAP;
+  const float dash = ui.px(DASH);
+  const float period = dash + ui.px(DASH_GAP);
   for (float s = -std::fmod(offset, period); s < length; s += period) {
     const float s0 = std::max(s, 0.0f);
-    const float s1 = std::min(s + DASH, length);
-    if (s1 > s0) outline_segment(draw, add(from, times(unit, s0)), add(from, times(unit, s1)));
+    const float s1 = std::min(s + dash, length);
+    if (s1 > s0) outline_segment(draw, ui, add(from, times(unit, s0)), add(from, times(unit, s1)));
   }
 }
 
 // The finished photo's four edges in the source, from the transform the 300 dpi render uses: solid on
 // the photo, dashed where the crop runs past it, so the user sees how far.
-void draw_crop_outline(ImDrawList* draw, const PhotoArea& area, const PhotoSpec& spec, const HeadMarks& marks,
+void draw_crop_outline(ImDrawList* draw, const Ui& ui, const PhotoArea& area, const PhotoSpec& spec, const HeadMarks& marks,
                        ImVec2 clip_min, ImVec2 clip_max) {
   const CropFrame frame = crop_frame(spec, marks, CHECK_DPI);
   const float across = frame.scale * static_cast<float>(frame.out_width);
@@ -197,14 +202,14 @@ void draw_crop_outline(ImDrawList* draw, const PhotoArea& area, const PhotoSpec&
     const ImVec2 b = screen[(i + 1) % 4];
     const auto on_photo = inside_part(a, b, area.min, area.max);
     if (!on_photo) {
-      dashed_segment(draw, a, a, b, clip_min, clip_max);
+      dashed_segment(draw, ui, a, a, b, clip_min, clip_max);
       continue;
     }
     const ImVec2 enter = lerp(a, b, on_photo->first);
     const ImVec2 leave = lerp(a, b, on_photo->second);
-    outline_segment(draw, enter, leave);
-    if (on_photo->first > 0) dashed_segment(draw, a, a, enter, clip_min, clip_max);
-    if (on_photo->second < 1) dashed_segment(draw, a, leave, b, clip_min, clip_max);
+    outline_segment(draw, ui, enter, leave);
+    if (on_photo->first > 0) dashed_segment(draw, ui, a, a, enter, clip_min, clip_max);
+    if (on_photo->second < 1) dashed_segment(draw, ui, a, leave, b, clip_min, clip_max);
   }
   draw->PopClipRect();
 }
@@ -218,8 +223,9 @@ struct Handle {
   Colour colour;
   std::string_view label;
   ImVec2 text;  // the label's text size
+  ImVec2 pad;   // around the text in its box
 
-  float box_width() const { return text.x + 2 * LABEL_PAD_X; }
+  float box_width() const { return text.x + 2 * pad.x; }
 };
 
 Handle make_handle(const Ui& ui, ImVec2 dot, ImVec2 top_dot, ImVec2 chin_dot, Colour colour, std::string_view label) {
@@ -227,13 +233,14 @@ Handle make_handle(const Ui& ui, ImVec2 dot, ImVec2 top_dot, ImVec2 chin_dot, Co
   const float distance = std::hypot(between.x, between.y);
   const ImVec2 along = distance > 0 ? times(between, 1 / distance) : ImVec2(0, 1);
   const ImVec2 across(along.y, -along.x);
-  const ImVec2 offset = times(across, std::max(CROSS_SHARE * distance, CROSS_MIN_HALF));
+  const ImVec2 offset = times(across, std::max(CROSS_SHARE * distance, ui.px(CROSS_MIN_HALF)));
   const ImVec2 plus = add(dot, offset);
   const ImVec2 minus = sub(dot, offset);
   const bool minus_right = minus.x > plus.x;
-  ImFont* font = ui.fonts.text_13_5;
+  ImFont* font = ui.fonts.label;
   const ImVec2 text = font->CalcTextSizeA(font->FontSize, FLT_MAX, 0, label.data(), label.data() + label.size());
-  return Handle{dot, minus_right ? minus : plus, minus_right ? plus : minus, colour, label, text};
+  return Handle{dot, minus_right ? minus : plus, minus_right ? plus : minus, colour, label, text,
+                ui.px(LABEL_PAD_X, LABEL_PAD_Y)};
 }
 
 // Where a handle's drawing may go: inside the card, below the instruction.
@@ -247,34 +254,36 @@ struct HandleRoom {
 void draw_handle(ImDrawList* draw, const Ui& ui, const Handle& handle, bool before, const HandleRoom& room) {
   const ImU32 white = IM_COL32_WHITE;
   const ImU32 colour = handle.colour.u32();
-  draw->AddLine(handle.left_end, handle.right_end, white, 3.0f);
-  draw->AddLine(handle.left_end, handle.right_end, colour, 1.8f);
-  draw->AddCircleFilled(handle.dot, DOT_RADIUS, colour, 32);
-  draw->AddCircle(handle.dot, DOT_RADIUS, white, 32, DOT_OUTLINE);
+  draw->AddLine(handle.left_end, handle.right_end, white, ui.px(3));
+  draw->AddLine(handle.left_end, handle.right_end, colour, ui.px(1.8f));
+  draw->AddCircleFilled(handle.dot, ui.px(DOT_RADIUS), colour, 32);
+  draw->AddCircle(handle.dot, ui.px(DOT_RADIUS), white, 32, ui.px(DOT_OUTLINE));
 
   const ImVec2 end = before ? handle.left_end : handle.right_end;
-  const ImVec2 box(handle.box_width(), handle.text.y + 2 * LABEL_PAD_Y);
-  const float left = before ? end.x - LABEL_GAP - box.x : end.x + LABEL_GAP;
+  const ImVec2 box(handle.box_width(), handle.text.y + 2 * handle.pad.y);
+  const float label_gap = ui.px(LABEL_GAP);
+  const float left = before ? end.x - label_gap - box.x : end.x + label_gap;
   const auto inside = [](float at, float size, float low, float high) {
     return std::max(low, std::min(at, high - size));
   };
   const ImVec2 box_min(inside(left, box.x, room.min.x, room.max.x),
                        inside(end.y - box.y / 2, box.y, room.min.y, room.max.y));
   const ImVec2 box_max = add(box_min, box);
-  draw->AddRectFilled(box_min, box_max, premultiplied(235, 235, 235, 235), LABEL_ROUNDING);
+  draw->AddRectFilled(box_min, box_max, premultiplied(235, 235, 235, 235), ui.px(LABEL_ROUNDING));
   // A rim in the handle's colour: the light box alone would vanish on the white card.
   draw->AddRect(box_min, box_max, Colour{handle.colour.r, handle.colour.g, handle.colour.b, LABEL_RIM_ALPHA}.u32(),
-                LABEL_ROUNDING, 0, 1.0f);
-  ImFont* font = ui.fonts.text_13_5;
-  draw->AddText(font, font->FontSize, ImVec2(box_min.x + LABEL_PAD_X, box_min.y + LABEL_PAD_Y), colour,
+                ui.px(LABEL_ROUNDING), 0, 1.0f);
+  ImFont* font = ui.fonts.label;
+  draw->AddText(font, font->FontSize, ImVec2(box_min.x + handle.pad.x, box_min.y + handle.pad.y), colour,
                 handle.label.data(), handle.label.data() + handle.label.size());
 }
 
 // Both labels go before their lines' left-hand ends when one of them would run out of the card at the
 // right and both fit on the left; together, so they stay on one side.
-bool labels_before(const Handle& top, const Handle& chin, float card_left, float card_right) {
-  const auto leaves = [&](const Handle& h) { return h.right_end.x + LABEL_GAP + h.box_width() > card_right; };
-  const auto fits_before = [&](const Handle& h) { return h.left_end.x - LABEL_GAP - h.box_width() >= card_left; };
+bool labels_before(const Ui& ui, const Handle& top, const Handle& chin, float card_left, float card_right) {
+  const float gap = ui.px(LABEL_GAP);
+  const auto leaves = [&](const Handle& h) { return h.right_end.x + gap + h.box_width() > card_right; };
+  const auto fits_before = [&](const Handle& h) { return h.left_end.x - gap - h.box_width() >= card_left; };
   return (leaves(top) || leaves(chin)) && fits_before(top) && fits_before(chin);
 }
 
@@ -294,7 +303,7 @@ struct PhotoPointer {
 void handle_pointer(const AppState& state, Ui& ui, const PhotoPointer& photo) {
   ImGuiContext& g = *GImGui;
   const ImVec2 pointer = g.IO.MousePos;
-  const DragTarget near = pick_handle(pointer, photo.top_dot, photo.chin_dot);
+  const DragTarget near = pick_handle(pointer, photo.top_dot, photo.chin_dot, ui.fonts.scale);
   const bool free = g.HoveredWindow != nullptr && g.HoveredWindow->RootWindow == photo.window->RootWindow &&
                     (g.HoveredId == 0 || g.HoveredId == photo.id) && (g.ActiveId == 0 || g.ActiveId == photo.id);
   bool holding = g.ActiveId == photo.id;
@@ -332,24 +341,25 @@ void draw_loupe(const AppState& state, const Ui& ui, const PhotoPointer& photo) 
   const Point held = top ? state.photo->marks.top : state.photo->marks.chin;
   const ImVec2 dot = top ? photo.top_dot : photo.chin_dot;
   const ImVec2 window = ImGui::GetIO().DisplaySize;
-  constexpr float R = LOUPE_RADIUS;
-  const float away = R + LOUPE_DISTANCE;
+  const float R = ui.px(LOUPE_RADIUS);
+  const float away = R + ui.px(LOUPE_DISTANCE);
   ImVec2 centre(dot.x + away, dot.y - away);
-  if (centre.x + R > window.x - LOUPE_MARGIN) centre.x = dot.x - away;
-  if (centre.y - R < LOUPE_MARGIN) centre.y = dot.y + away;
+  if (centre.x + R > window.x - ui.px(LOUPE_MARGIN)) centre.x = dot.x - away;
+  if (centre.y - R < ui.px(LOUPE_MARGIN)) centre.y = dot.y + away;
 
   const float side = static_cast<float>(LOUPE_SIDE);
-  const float reach = R / LOUPE_ZOOM;  // photo pixels from the centre to the rim
+  // The same photo pixels at every scale, drawn larger: the square holds them at full resolution.
+  const float reach = LOUPE_RADIUS / LOUPE_ZOOM;  // photo pixels from the centre to the rim
   const ImVec2 uv_min((held.x - reach - static_cast<float>(loupe.left)) / side,
                       (held.y - reach - static_cast<float>(loupe.top)) / side);
   const ImVec2 uv_max((held.x + reach - static_cast<float>(loupe.left)) / side,
                       (held.y + reach - static_cast<float>(loupe.top)) / side);
   ImDrawList* draw = ImGui::GetForegroundDrawList();
-  draw->AddCircleFilled(centre, R + 3, IM_COL32(0, 0, 0, 60), 64);
+  draw->AddCircleFilled(centre, R + ui.px(3), IM_COL32(0, 0, 0, 60), 64);
   draw->AddImageRounded(reinterpret_cast<ImTextureID>(loupe.texture.id()), ImVec2(centre.x - R, centre.y - R),
                         ImVec2(centre.x + R, centre.y + R), uv_min, uv_max, IM_COL32_WHITE, R);
-  draw->AddCircle(centre, R, IM_COL32_WHITE, 64, 3.0f);
-  draw->AddCircle(centre, R + 1.5f, premultiplied(16, 24, 47, 200), 64, 1.0f);
+  draw->AddCircle(centre, R, IM_COL32_WHITE, 64, ui.px(3));
+  draw->AddCircle(centre, R + ui.px(1.5f), premultiplied(16, 24, 47, 200), 64, ui.px(1));
 
   const ImVec2 between = sub(photo.chin_dot, photo.top_dot);
   const float distance = std::hypot(between.x, between.y);
@@ -357,40 +367,40 @@ void draw_loupe(const AppState& state, const Ui& ui, const PhotoPointer& photo) 
   const ImVec2 across(along.y, -along.x);
   const Colour colour = top ? ui.look.brand_blue : ui.look.handle_green;
   for (const float sign : {-1.0f, 1.0f}) {
-    const ImVec2 from = add(centre, times(across, sign * LOUPE_CROSS_GAP));
-    const ImVec2 to = add(centre, times(across, sign * (R - 6)));
-    draw->AddLine(from, to, IM_COL32_WHITE, 3.0f);
-    draw->AddLine(from, to, colour.u32(), 1.5f);
+    const ImVec2 from = add(centre, times(across, sign * ui.px(LOUPE_CROSS_GAP)));
+    const ImVec2 to = add(centre, times(across, sign * (R - ui.px(6))));
+    draw->AddLine(from, to, IM_COL32_WHITE, ui.px(3));
+    draw->AddLine(from, to, colour.u32(), ui.px(1.5f));
   }
 }
 
 // Room above the photo for the top handle at its very top: its dot and its label stay below the
 // instruction.
 float room_above_photo(const Ui& ui) {
-  ImFont* font = ui.fonts.text_13_5;
-  const float label_half = font->FontSize / 2 + LABEL_PAD_Y;
-  return std::ceil(std::max(DOT_RADIUS + DOT_OUTLINE / 2, label_half)) + 2;
+  ImFont* font = ui.fonts.label;
+  const float label_half = font->FontSize / 2 + ui.px(LABEL_PAD_Y);
+  return std::ceil(std::max(ui.px(DOT_RADIUS + DOT_OUTLINE / 2), label_half)) + ui.px(2);
 }
 
 PhotoPointer draw_left_card(const AppState& state, Ui& ui, float column_bottom) {
   const OpenPhoto& photo = *state.photo;
   Card card;
-  begin_card(card);
+  begin_card(card, ui);
   const float inner = card.inner_width;
   const float left = ImGui::GetCursorScreenPos().x;
   draw_heading_row(state, ui, inner);
-  wrapped_text_in(tr(state.lang, TextKey::DragInstruction), ui.fonts.text, ui.look.secondary_text);
+  wrapped_text_in(tr(state.lang, TextKey::DragInstruction), ui.fonts.body, ui.look.secondary_text);
   const float instruction_bottom = ImGui::GetItemRectMax().y;
-  const float area_top = instruction_bottom + std::max(INSTRUCTION_GAP, room_above_photo(ui));
+  const float area_top = instruction_bottom + std::max(ui.px(INSTRUCTION_GAP), room_above_photo(ui));
 
   const float tw = static_cast<float>(photo.texture.width());
   const float th = static_cast<float>(photo.texture.height());
-  const float available_height = column_bottom - CARD_PADDING - area_top;
-  const float o = tw > 0 ? photo_magnification(tw, th, inner, available_height) : 0;
+  const float available_height = column_bottom - card.padding - area_top;
+  const float o = tw > 0 ? photo_magnification(tw, th, inner, available_height, ui.fonts.scale) : 0;
   const ImVec2 size(std::max(tw * o, 1.0f), std::max(th * o, 1.0f));
   PhotoArea area;
   // A photo narrower or lower than the room left sits in its middle.
-  const float spare_height = available_height - PHOTO_BOTTOM_ALLOWANCE - size.y;
+  const float spare_height = available_height - ui.px(PHOTO_BOTTOM_ALLOWANCE) - size.y;
   area.min = ImVec2(std::floor(left + std::max(0.0f, (inner - size.x) / 2)),
                     std::floor(area_top + std::max(0.0f, spare_height / 2)));
   area.max = add(area.min, size);
@@ -402,18 +412,19 @@ PhotoPointer draw_left_card(const AppState& state, Ui& ui, float column_bottom) 
   ImDrawList* draw = ImGui::GetWindowDrawList();
   draw->AddImage(reinterpret_cast<ImTextureID>(photo.texture.id()), area.min, area.max);
   // The outline and the handles may reach past the photo, but never over the instruction or out of the card.
-  const float card_left = left - CARD_PADDING;
-  const float card_right = left + inner + CARD_PADDING;
+  const float card_left = left - card.padding;
+  const float card_right = left + inner + card.padding;
   const ImVec2 clip_min(card_left + 1, instruction_bottom + 1);
   const ImVec2 clip_max(card_right - 1, column_bottom - 1);
-  draw_crop_outline(draw, area, *state.spec, photo.marks, clip_min, clip_max);
+  draw_crop_outline(draw, ui, area, *state.spec, photo.marks, clip_min, clip_max);
   const ImVec2 top_dot = area.on_screen(photo.marks.top);
   const ImVec2 chin_dot = area.on_screen(photo.marks.chin);
   const Handle top = make_handle(ui, top_dot, top_dot, chin_dot, ui.look.brand_blue, tr(state.lang, TextKey::TopOfHead));
   const Handle chin = make_handle(ui, chin_dot, top_dot, chin_dot, ui.look.handle_green, tr(state.lang, TextKey::ChinLabel));
-  const bool before = labels_before(top, chin, card_left, card_right);
-  const HandleRoom room{ImVec2(card_left + LABEL_MARGIN, instruction_bottom + 1),
-                        ImVec2(card_right - LABEL_MARGIN, column_bottom - LABEL_MARGIN)};
+  const bool before = labels_before(ui, top, chin, card_left, card_right);
+  const float margin = ui.px(LABEL_MARGIN);
+  const HandleRoom room{ImVec2(card_left + margin, instruction_bottom + 1),
+                        ImVec2(card_right - margin, column_bottom - margin)};
   draw->PushClipRect(clip_min, clip_max, true);
   draw_handle(draw, ui, top, before, room);
   draw_handle(draw, ui, chin, before, room);
@@ -421,7 +432,7 @@ PhotoPointer draw_left_card(const AppState& state, Ui& ui, float column_bottom) 
 
   // The card reaches down the whole column whatever the photo's shape, level with the cards beside it.
   ImGui::SetCursorScreenPos(ImVec2(left, area.max.y));
-  ImGui::Dummy(ImVec2(inner, std::max(0.0f, column_bottom - CARD_PADDING - area.max.y)));
+  ImGui::Dummy(ImVec2(inner, std::max(0.0f, column_bottom - card.padding - area.max.y)));
   end_card(card, ui.look);
   return PhotoPointer{area, top_dot, chin_dot, id, ImGui::GetCurrentWindow()};
 }
@@ -453,12 +464,14 @@ bool store_parts(const ColumnParts& parts) {
 
 // The right column: the finished photo, the photo check, the output and the notes, 8 px apart.
 void draw_cards(const AppState& state, Ui& ui, float height) {
-  const float inner = ImGui::GetContentRegionAvail().x - 2 * CARD_PADDING;
-  const float list = state.finished ? check_list_height(state.finished->findings, state.lang, ui.fonts.text, inner) : 0;
-  const ColumnFit fit = fit_column(measured_parts(), height, list);
+  const float scale = ui.fonts.scale;
+  const float inner = ImGui::GetContentRegionAvail().x - 2 * ui.px(CARD_PADDING);
+  const float list =
+      state.finished ? check_list_height(state.finished->findings, state.lang, ui.fonts.body, inner, scale) : 0;
+  const ColumnFit fit = fit_column(measured_parts(), height, list, scale);
   ColumnParts parts;
-  const auto next_card = [] {
-    ImGui::SetCursorScreenPos(ImVec2(ImGui::GetItemRectMin().x, ImGui::GetItemRectMax().y + CARD_GAP));
+  const auto next_card = [&] {
+    ImGui::SetCursorScreenPos(ImVec2(ImGui::GetItemRectMin().x, ImGui::GetItemRectMax().y + ui.px(CARD_GAP)));
   };
   const float photo = draw_finished_card(state, ui, fit.finished_height);
   parts.finished_rest = ImGui::GetItemRectSize().y - photo;
@@ -477,21 +490,23 @@ void draw_cards(const AppState& state, Ui& ui, float height) {
 
 }  // namespace
 
-ColumnFit fit_column(const ColumnParts& parts, float height, float list_height) {
-  const float list = std::max(list_height, CHECK_LIST_ROOM);
-  const float reach = parts.finished_rest + CARD_GAP + parts.check_rest + CARD_GAP + parts.output_reach;
-  const float photo = std::clamp(height - BUTTONS_CLEARANCE - reach - list, FINISHED_MIN_HEIGHT, FINISHED_MAX_HEIGHT);
+ColumnFit fit_column(const ColumnParts& parts, float height, float list_height, float scale) {
+  const float list = std::max(list_height, CHECK_LIST_ROOM * scale);
+  const float card_gap = CARD_GAP * scale;
+  const float reach = parts.finished_rest + card_gap + parts.check_rest + card_gap + parts.output_reach;
+  const float largest = FINISHED_MAX_HEIGHT * scale;
+  const float photo = std::clamp(height - BUTTONS_CLEARANCE * scale - reach - list, FINISHED_MIN_HEIGHT * scale, largest);
   float reserved = list;
-  // Two pixels short of the column, so that its scroll bar does not come and go over a rounding.
-  if (photo == FINISHED_MAX_HEIGHT) reserved = std::max(list, height - reach - photo - parts.tail - 2);
+  // Two points short of the column, so that its scroll bar does not come and go over a rounding.
+  if (photo == largest) reserved = std::max(list, height - reach - photo - parts.tail - 2 * scale);
   return ColumnFit{photo, reserved};
 }
 
 void draw_photo_editor(const AppState& state, Ui& ui) {
   if (!state.photo) return;
   const ImVec2 available = ImGui::GetContentRegionAvail();
-  const float right = right_column_width(available.x);
-  const float left = std::max(available.x - right - 16, 1.0f);
+  const float right = right_column_width(available.x, ui.fonts.scale);
+  const float left = std::max(available.x - right - ui.px(16), 1.0f);
   const float height = std::max(available.y, 1.0f);
 
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
@@ -501,7 +516,7 @@ void draw_photo_editor(const AppState& state, Ui& ui) {
     pointer = draw_left_card(state, ui, ImGui::GetCursorScreenPos().y + height);
   }
   ImGui::EndChild();
-  ImGui::SameLine(0, COLUMN_GAP);
+  ImGui::SameLine(0, ui.px(COLUMN_GAP));
   // A newly opened photo shows the column from its top, its finished photo first.
   ImGuiStorage* storage = ImGui::GetStateStorage();
   const ImGuiID shown_photo = ImGui::GetID("##cards_photo");

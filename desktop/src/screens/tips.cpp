@@ -13,18 +13,18 @@ void draw_tips(const AppState& state, Ui& ui) {
   static constexpr std::array TIPS{TextKey::TipWall,         TextKey::TipLight,   TextKey::TipCamera,
                                    TextKey::TipLookStraight, TextKey::TipGlasses, TextKey::TipNoFilters,
                                    TextKey::TipSpace,        TextKey::TipRecent,  TextKey::TipBabies};
-  constexpr float BULLET = 18;
-  text_in(tr(state.lang, TextKey::TipsTitle), ui.fonts.brand_20, ui.look.brand_blue);
-  gap(4);
+  const float bullet = ui.px(18);
+  text_in(tr(state.lang, TextKey::TipsTitle), ui.fonts.title, ui.look.brand_blue);
+  gap(ui.px(4));
   for (const TextKey tip : TIPS) {
     const ImVec2 at = ImGui::GetCursorScreenPos();
     // Centre the bullet on the first line of text, whose height may differ from the square's.
     const float line = ImGui::GetTextLineHeight();
-    const ImVec2 centre(at.x + BULLET / 2, at.y + std::max(BULLET, line) / 2);
-    ImGui::GetWindowDrawList()->AddCircleFilled(centre, 4, ui.look.brand_blue.u32(), 16);
-    ImGui::Dummy(ImVec2(BULLET, BULLET));
-    ImGui::SameLine(0, 4);
-    wrapped_text_in(tr(state.lang, tip), ui.fonts.text, ui.look.text);
+    const ImVec2 centre(at.x + bullet / 2, at.y + std::max(bullet, line) / 2);
+    ImGui::GetWindowDrawList()->AddCircleFilled(centre, ui.px(4), ui.look.brand_blue.u32(), 16);
+    ImGui::Dummy(ImVec2(bullet, bullet));
+    ImGui::SameLine(0, ui.px(4));
+    wrapped_text_in(tr(state.lang, tip), ui.fonts.body, ui.look.text);
   }
 }
 

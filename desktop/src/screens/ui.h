@@ -10,21 +10,21 @@
 
 namespace tavimoro {
 
-// Every size the screens use is baked into the atlas; a font at another size would be scaled and blurry.
+// The fonts, named for what they are for. Each is baked at its size in points times the scale, so text
+// is drawn at its own pixel size, never stretched; FontSize is therefore in pixels.
 struct Fonts {
-  ImFont* text = nullptr;  // Inter at TEXT_SIZE, the default font
-  ImFont* text_12 = nullptr;
-  ImFont* text_12_5 = nullptr;
-  ImFont* text_13_5 = nullptr;
-  ImFont* text_17 = nullptr;
-  ImFont* brand_19 = nullptr;  // Fredoka, the "brand" family
-  ImFont* brand_20 = nullptr;
-  ImFont* brand_24 = nullptr;
-  ImFont* brand_26 = nullptr;
-  ImFont* brand_40 = nullptr;
+  float scale = 1;              // physical pixels per point, the same for every font
+  ImFont* body = nullptr;       // Inter 15, the default font
+  ImFont* small = nullptr;      // Inter 12.5: hints and notes under the controls
+  ImFont* label = nullptr;      // Inter 13.5: the handles' labels, the settings menu's headings
+  ImFont* fine = nullptr;       // Inter 12: the licences
+  ImFont* lead = nullptr;       // Inter 17: the start screen's button and its wait
+  ImFont* heading = nullptr;    // Fredoka 19: a card's heading
+  ImFont* title = nullptr;      // Fredoka 20: the tips' heading
+  ImFont* banner = nullptr;     // Fredoka 24: the drop overlay's call
+  ImFont* brand = nullptr;      // Fredoka 40: the name on the splash
+  ImFont* brand_small = nullptr;  // Fredoka 26: the name in About
 };
-
-inline constexpr float TEXT_SIZE = 15.0f;
 
 struct Colour {
   std::uint8_t r = 0;
@@ -64,6 +64,9 @@ struct Ui {
   bool settle = false;       // the layout measured itself anew: one more frame shows it settled
 
   void ask(Intent intent) { intents.push_back(std::move(intent)); }
+  // Pixels for a size in points: every size a screen draws goes through here.
+  float px(float points) const { return points * fonts.scale; }
+  ImVec2 px(float x, float y) const { return ImVec2(x * fonts.scale, y * fonts.scale); }
 };
 
 }  // namespace tavimoro

@@ -10,17 +10,20 @@
 
 namespace tavimoro {
 
-void begin_card(Card& card, float width) {
+void begin_card(Card& card, const Ui& ui, float width) {
   ImDrawList* draw = ImGui::GetWindowDrawList();
+  card.padding = ui.px(CARD_PADDING);
+  card.rounding = ui.px(CARD_ROUNDING);
+  const float padding = card.padding;
   card.top_left = ImGui::GetCursorScreenPos();
   card.width = width > 0 ? width : ImGui::GetContentRegionAvail().x;
-  card.inner_width = std::max(card.width - 2 * CARD_PADDING, 1.0f);
+  card.inner_width = std::max(card.width - 2 * padding, 1.0f);
   card.layers.Split(draw, 2);
   card.layers.SetCurrentChannel(draw, 1);
-  ImGui::SetCursorScreenPos(ImVec2(card.top_left.x + CARD_PADDING, card.top_left.y + CARD_PADDING));
+  ImGui::SetCursorScreenPos(ImVec2(card.top_left.x + padding, card.top_left.y + padding));
   ImGui::BeginGroup();
   // Wrapping text and full-width items stop at the card's inner edge.
-  const float inner_right = card.top_left.x + CARD_PADDING + card.inner_width;
+  const float inner_right = card.top_left.x + padding + card.inner_width;
   ImGui::PushTextWrapPos(inner_right - ImGui::GetWindowPos().x + ImGui::GetScrollX());
   ImGui::PushItemWidth(card.inner_width);
 }
@@ -30,11 +33,11 @@ void end_card(Card& card, const Look& look) {
   ImGui::PopTextWrapPos();
   ImGui::EndGroup();
   ImDrawList* draw = ImGui::GetWindowDrawList();
-  const float bottom = ImGui::GetItemRectMax().y + CARD_PADDING;
+  const float bottom = ImGui::GetItemRectMax().y + card.padding;
   const ImVec2 bottom_right(card.top_left.x + card.width, bottom);
   card.layers.SetCurrentChannel(draw, 0);
-  draw->AddRectFilled(card.top_left, bottom_right, look.header.u32(), CARD_ROUNDING);
-  draw->AddRect(card.top_left, bottom_right, look.card_border.u32(), CARD_ROUNDING, 0, 1.0f);
+  draw->AddRectFilled(card.top_left, bottom_right, look.header.u32(), card.rounding);
+  draw->AddRect(card.top_left, bottom_right, look.card_border.u32(), card.rounding, 0, 1.0f);
   card.layers.Merge(draw);
   // The card's whole rectangle is one item to the layout around it.
   ImGui::SetCursorScreenPos(card.top_left);

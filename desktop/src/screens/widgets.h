@@ -9,7 +9,7 @@
 
 namespace tavimoro {
 
-inline constexpr float CARD_ROUNDING = 16;
+inline constexpr float CARD_ROUNDING = 16;  // points, like every size here
 inline constexpr float CARD_PADDING = 16;
 
 // A card grows with its content: the content is drawn first on an upper layer, the fill and border
@@ -19,16 +19,18 @@ struct Card {
   ImVec2 top_left;
   float width = 0;
   float inner_width = 0;  // the width left for content
+  float padding = 0;      // CARD_PADDING in pixels
+  float rounding = 0;
 };
 
 // Starts a card `width` wide at the cursor (0: all the width available).
-void begin_card(Card& card, float width = 0);
+void begin_card(Card& card, const Ui& ui, float width = 0);
 void end_card(Card& card, const Look& look);
 
 // A button filled with brand blue, its text white.
 bool primary_button(const char* label, ImVec2 size, const Look& look);
 
-// A ring with a gap that turns once a second.
+// A ring with a gap that turns once a second, `size` pixels across.
 void spinner(float size, Colour colour, double time);
 
 // Text in a font and colour, not wrapped.

@@ -44,14 +44,18 @@ constexpr float OUTLINE = 1.25f;
 
 }  // namespace
 
-CursorImage open_hand_image() {
-  CursorImage image{32, 32, 16, 17, std::vector<std::uint8_t>(32 * 32 * 4)};
+CursorImage open_hand_image(float scale) {
+  // Drawn for the pixel size, not stretched: the shape is sampled in points at every pixel's centre.
+  const int side = static_cast<int>(std::lround(32 * scale));
+  CursorImage image{side, side, static_cast<int>(std::lround(16 * scale)), static_cast<int>(std::lround(17 * scale)),
+                    std::vector<std::uint8_t>(static_cast<std::size_t>(side * side * 4))};
   for (int row = 0; row < image.height; ++row) {
     for (int column = 0; column < image.width; ++column) {
-      const float d = hand_distance(column + 0.5f, row + 0.5f);
+      // In pixels, so the smoothing below stays one pixel wide.
+      const float d = hand_distance((column + 0.5f) / scale, (row + 0.5f) / scale) * scale;
       // One pixel of smoothing at both edges: the outline's and the white fill's.
       const float cover = std::clamp(0.5f - d, 0.0f, 1.0f);
-      const float fill = std::clamp(0.5f - (d + OUTLINE), 0.0f, 1.0f);
+      const float fill = std::clamp(0.5f - (d + OUTLINE * scale), 0.0f, 1.0f);
       std::uint8_t* pixel = &image.rgba[static_cast<std::size_t>((row * image.width + column) * 4)];
       const auto grey = static_cast<std::uint8_t>(std::lround(255 * fill));
       pixel[0] = pixel[1] = pixel[2] = grey;
@@ -63,8 +67,8 @@ CursorImage open_hand_image() {
 
 namespace {
 
-SDL_Cursor* make_open_hand() {
-  CursorImage hand = open_hand_image();
+SDL_Cursor* make_open_hand(float scale) {
+  CursorImage hand = open_hand_image(scale);
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(hand.rgba.data(), hand.width, hand.height, 32,
                                                             hand.width * 4, SDL_PIXELFORMAT_RGBA32);
   if (surface == nullptr) return nullptr;
@@ -75,7 +79,7 @@ SDL_Cursor* make_open_hand() {
 
 }  // namespace
 
-Cursors::Cursors() {
+Cursors::Cursors(float scale) {
   cursors_[ImGuiMouseCursor_Arrow] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
   cursors_[ImGuiMouseCursor_TextInput] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_IBEAM);
   cursors_[ImGuiMouseCursor_ResizeAll] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_SIZEALL);
@@ -85,7 +89,7 @@ Cursors::Cursors() {
   cursors_[ImGuiMouseCursor_ResizeNWSE] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_SIZENWSE);
   cursors_[ImGuiMouseCursor_Hand] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
   cursors_[ImGuiMouseCursor_NotAllowed] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_NO);
-  cursors_[Grab] = make_open_hand();
+  cursors_[Grab] = make_open_hand(scale);
   // A display without colour cursors still gets a hand.
   if (cursors_[Grab] == nullptr) cursors_[Grab] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
 }

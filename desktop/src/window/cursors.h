@@ -17,13 +17,14 @@ struct CursorImage {
   int hot_y = 0;
   std::vector<std::uint8_t> rgba;  // straight alpha, rows top to bottom
 };
-CursorImage open_hand_image();
+// `scale` pixels per point: 32 points square, like the system's pointers at that scale.
+CursorImage open_hand_image(float scale);
 
 class Cursors {
  public:
   static constexpr int Grab = ImGuiMouseCursor_COUNT;
 
-  Cursors();
+  explicit Cursors(float scale);
   ~Cursors();
   Cursors(const Cursors&) = delete;
   Cursors& operator=(const Cursors&) = delete;

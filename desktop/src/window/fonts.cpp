@@ -74,19 +74,22 @@ ImFont* add_brand(ImFontAtlas& atlas, float size) {
 
 }  // namespace
 
-Fonts add_fonts(ImFontAtlas& atlas) {
+Fonts add_fonts(ImFontAtlas& atlas, float scale) {
   Fonts fonts;
+  fonts.scale = scale;
   const std::span<const std::uint8_t> inter = assets::text_font();
-  fonts.text = add_font(atlas, inter, TEXT_SIZE, text_ranges());
-  fonts.text_12 = add_font(atlas, inter, 12.0f, text_ranges());
-  fonts.text_12_5 = add_font(atlas, inter, 12.5f, text_ranges());
-  fonts.text_13_5 = add_font(atlas, inter, 13.5f, text_ranges());
-  fonts.text_17 = add_font(atlas, inter, 17.0f, text_ranges());
-  fonts.brand_19 = add_brand(atlas, 19.0f);
-  fonts.brand_20 = add_brand(atlas, 20.0f);
-  fonts.brand_24 = add_brand(atlas, 24.0f);
-  fonts.brand_26 = add_brand(atlas, 26.0f);
-  fonts.brand_40 = add_brand(atlas, 40.0f);
+  const auto text = [&](float points) { return add_font(atlas, inter, points * scale, text_ranges()); };
+  const auto brand = [&](float points) { return add_brand(atlas, points * scale); };
+  fonts.body = text(15);
+  fonts.small = text(12.5f);
+  fonts.label = text(13.5f);
+  fonts.fine = text(12);
+  fonts.lead = text(17);
+  fonts.heading = brand(19);
+  fonts.title = brand(20);
+  fonts.banner = brand(24);
+  fonts.brand = brand(40);
+  fonts.brand_small = brand(26);
   return fonts;
 }
 

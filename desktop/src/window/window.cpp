@@ -128,14 +128,14 @@ std::expected<void, std::string> run_window(const WindowGeometry& geometry, cons
   io.IniFilename = nullptr;  // window layout is not remembered between runs
   io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
   io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;  // the cursors below do it, open hand included
-  const Fonts fonts = add_fonts(*io.Fonts);
+  const Fonts fonts = add_fonts(*io.Fonts, scale);
   system.imgui_sdl = ImGui_ImplSDL2_InitForOpenGL(system.window, system.gl);
   system.imgui_gl = ImGui_ImplOpenGL3_Init("#version 130");
   if (!system.imgui_sdl || !system.imgui_gl) return std::unexpected(std::string("could not start the GUI renderer"));
 
   // Declared after the window system, so textures, cursors and the platform's threads go first.
   GlTextureStore textures;
-  Cursors cursors;
+  Cursors cursors(scale);
   const std::unique_ptr<platform::Platform> platform = platform::make_platform(wake_loop);
   Gui gui{*platform, textures, fonts, wake_loop, {}, false};
   AppState state = create_app(gui, args);

@@ -18,9 +18,10 @@ std::string shortest(float value) {
 
 WindowGeometry choose_window_geometry(std::optional<WorkArea> work_area, float dpi) {
   WindowGeometry geometry;
-  if (!work_area || work_area->right <= work_area->left || work_area->bottom <= work_area->top) return geometry;
   const float scale = dpi >= DEFAULT_DPI ? dpi / DEFAULT_DPI : 1.0f;
+  // Without a work area the window takes the default size, still in points of the screen's scale.
   geometry.scale = scale;
+  if (!work_area || work_area->right <= work_area->left || work_area->bottom <= work_area->top) return geometry;
   const float work_width = static_cast<float>(work_area->right - work_area->left) / scale;
   const float work_height = static_cast<float>(work_area->bottom - work_area->top) / scale;
   if (work_width >= 1280 && work_height >= 880) return geometry;

@@ -1,6 +1,6 @@
 # Shared by the real-window tests: source it, then
 #   gui_begin NAME            a scratch folder, an Xvfb server of our own (GUI_SCREEN, 1600x1000 unless
-#                             set), artefacts folder
+#                             set; GUI_DPI, 96 unless set), artefacts folder
 #   gui_start_app [ARGS...]   starts the app (data folder in the scratch folder), waits for its window
 #   gui_shot NAME             screenshot of the whole screen into the artefacts folder
 #   gui_pixel X Y             RRGGBB at window coordinates
@@ -40,7 +40,8 @@ gui_begin() {
   # window too slow to test. Leaks of our own code are checked by the headless tests instead.
   export ASAN_OPTIONS="detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
   exec 9>"$GUI_WORK/display"
-  Xvfb -displayfd 9 -screen 0 "${GUI_SCREEN:-1600x1000}x24" -nolisten tcp -noreset >"$GUI_WORK/xvfb.out" 2>&1 &
+  # The screen's DPI sets the interface's scale; Xvfb's own default is not 96.
+  Xvfb -displayfd 9 -screen 0 "${GUI_SCREEN:-1600x1000}x24" -dpi "${GUI_DPI:-96}" -nolisten tcp -noreset >"$GUI_WORK/xvfb.out" 2>&1 &
   GUI_XVFB_PID=$!
   local n
   for n in $(seq 100); do

@@ -65,7 +65,7 @@ xprop -root -format _NET_WORKAREA 32c -set _NET_WORKAREA "0, 0, 1280, 760"
 run small
 SH
 
-xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" bash "$work/in_x.sh" "$app" "$work" "$x11" ||
+xvfb-run -a -s "-screen 0 1600x1000x24 -dpi 96 -noreset" bash "$work/in_x.sh" "$app" "$work" "$x11" ||
   fail "xvfb-run failed"
 [[ -f $work/problems ]] && fail "$(cat "$work/problems")"
 for name in gui small; do
