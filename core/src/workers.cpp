@@ -33,7 +33,7 @@ unsigned usable_cpu_count() {
 
 unsigned default_worker_count() { return std::min(usable_cpu_count(), MAX_WORKER_THREADS); }
 
-Workers::Workers(unsigned count) {
+Workers::Workers(unsigned count, std::stop_token stop) : stop_(std::move(stop)) {
   if (count == 0) count = default_worker_count();
   for (unsigned slot = 1; slot < count; ++slot) {
     try {
@@ -86,6 +86,7 @@ void Workers::helper(unsigned slot) {
 
 void Workers::run_erased(std::size_t count, Thunk thunk, void* context) {
   if (count == 0) return;
+  if (stop_.stop_requested()) throw WorkStopped();
   std::lock_guard run(running_);
   {
     std::lock_guard lock(mutex_);

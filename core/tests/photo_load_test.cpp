@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <stop_token>
 #include <string>
 #include <variant>
 #include <vector>
@@ -664,6 +665,25 @@ TEST(LoadPhoto, JpegsComeOutAsTheirStoredPixelsTurnedAndResized) {
           EXPECT_EQ(result->face_gray.pixels, expected_gray.pixels) << on;
         }
       }
+    }
+  }
+}
+
+// A caller that no longer wants the photo (a newer one was opened) stops the decoding between its
+// batches of rows; the load then fails and says so.
+TEST(LoadPhoto, AJpegLoadStopsWhenItsWorkersAreAskedTo) {
+  const Bytes plain = jpeg(quadrants(1500, 1100, COLOURS), JpegKind::Rgb, 90);
+  std::stop_source stop;
+  stop.request_stop();
+  for (const int orientation : {1, 6}) {
+    const Bytes bytes = with_exif(plain, {orientation, std::nullopt, std::nullopt});
+    for (const unsigned count : {1u, 3u}) {
+      Workers stopped(count, stop.get_token());
+      const auto result = load_photo(bytes, stopped);
+      ASSERT_FALSE(result) << orientation << " on " << count;
+      EXPECT_EQ(result.error().text(), "not a readable photo: stopped");
+      Workers going(count, std::stop_source().get_token());
+      EXPECT_TRUE(load_photo(bytes, going)) << orientation << " on " << count;
     }
   }
 }

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
+#include <stop_token>
 #include <thread>
 #include <vector>
 
@@ -63,6 +64,24 @@ TEST(Workers, AnExceptionStopsTheRunAndReachesTheCaller) {
   std::atomic<int> after{0};
   workers.run(100, [&](std::size_t, unsigned) { ++after; });
   EXPECT_EQ(after.load(), 100);
+}
+
+TEST(Workers, AStopRequestEndsTheWorkBetweenRuns) {
+  for (const unsigned count : {1u, 3u}) {
+    std::stop_source stop;
+    Workers workers(count, stop.get_token());
+    // The run in which the stop comes goes to its end: its tasks may depend on one another.
+    std::atomic<int> ran{0};
+    workers.run(100, [&](std::size_t index, unsigned) {
+      if (index == 10) stop.request_stop();
+      ++ran;
+    });
+    EXPECT_EQ(ran.load(), 100);
+    std::atomic<int> later{0};
+    EXPECT_THROW(workers.run(5, [&](std::size_t, unsigned) { ++later; }), WorkStopped);
+    EXPECT_EQ(later.load(), 0) << count;
+    EXPECT_EQ(workers.stop_token().stop_requested(), true);
+  }
 }
 
 TEST(Workers, CallersFromSeveralThreadsTakeTurns) {

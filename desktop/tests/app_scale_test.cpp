@@ -119,7 +119,9 @@ TEST_P(ScaledLayout, IsTheLayoutAtOneTimesTimesTheScale) {
   const Scene scene = GetParam();
   const Layout one = lay_out(scene, 1);
   ASSERT_FALSE(one.pens.empty()) << name_of(scene);
-  if (scene == Scene::Editor) ASSERT_EQ(one.images.count("finished photo"), 1u);
+  if (scene == Scene::Editor) {
+    ASSERT_EQ(one.images.count("finished photo"), 1u);
+  }
   for (const float scale : {1.5f, 2.0f}) {
     SCOPED_TRACE(std::string(name_of(scene)) + " at " + std::to_string(scale));
     const Layout scaled = lay_out(scene, scale);

@@ -1,10 +1,18 @@
-// The photo worker on its own: the file rules, the failure table, the stem and the display copy.
+// The photo worker on its own: the file rules, the failure table, the stem, the display copy and the
+// one job at a time.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #include "app/worker.h"
 #include "base/log.h"
@@ -123,6 +131,102 @@ TEST_F(Worker, ReadyMessageCarriesThePhotoItsDisplayCopyAndFaceCount) {
   EXPECT_EQ(ready->display.height, 1200u);
   EXPECT_EQ(ready->face_count, 0u);
   EXPECT_NE(log_text().find("INFO  photo 4000x3000, faces found: 0\n"), std::string::npos) << log_text();
+}
+
+TEST_F(Worker, AStoppedJobSendsNothingAndAsksForNoFrame) {
+  const auto path = write_jpeg(folder / "big.jpg", 4000, 3000);
+  std::stop_source stop;
+  stop.request_stop();
+  PhotoJob job{path, Lang::En, photo_stem(path), {}, [this] { ++repaints; }};
+  auto reply = job.reply.get_future();
+  run_photo_job(std::move(job), stop.get_token());
+  EXPECT_THROW(reply.get(), std::future_error) << "the promise goes unkept";
+  EXPECT_EQ(repaints, 0);
+  EXPECT_EQ(log_text().find("faces found"), std::string::npos) << log_text();
+}
+
+// Quick opens through the real job: whatever became of the older ones, the newest one's photo arrives.
+TEST_F(Worker, TheNewestOfFiveQuickOpensArrives) {
+  std::vector<std::future<PhotoMessage>> replies;
+  {
+    PhotoJobs jobs;
+    for (int i = 1; i <= 5; ++i) {
+      const auto path = write_jpeg(folder / ("photo" + std::to_string(i) + ".jpg"), 3000, 2000);
+      PhotoJob job{path, Lang::En, photo_stem(path), {}, {}};
+      replies.push_back(job.reply.get_future());
+      jobs.start(std::move(job));
+    }
+    const PhotoMessage last = replies.back().get();
+    const auto* ready = std::get_if<PhotoReady>(&last.result);
+    ASSERT_NE(ready, nullptr) << failure(last);
+    EXPECT_EQ(ready->stem, "photo5");
+  }
+  // Each older one was stopped (its promise unkept) or had already sent its message.
+  replies.pop_back();
+  for (auto& reply : replies) EXPECT_EQ(reply.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+}
+
+// The scheduling alone, with a job body that runs until it is stopped or let go.
+TEST(PhotoJobs, OneJobAtATimeTheNewestRunsAndClosingStopsAndJoins) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  int running = 0;
+  int most_at_once = 0;
+  bool let_go = false;
+  std::vector<std::string> began;
+  std::vector<std::string> stopped;
+  const auto body = [&](PhotoJob job, std::stop_token stop) {
+    std::stop_callback wake(stop, [&] {
+      std::lock_guard lock(mutex);
+      changed.notify_all();
+    });
+    std::unique_lock lock(mutex);
+    most_at_once = std::max(most_at_once, ++running);
+    began.push_back(job.stem);
+    changed.notify_all();
+    changed.wait(lock, [&] { return stop.stop_requested() || let_go; });
+    --running;
+    changed.notify_all();
+    if (stop.stop_requested()) {
+      stopped.push_back(job.stem);
+      return;
+    }
+    job.reply.set_value(PhotoMessage{PhotoFailed{job.stem}});
+  };
+  std::vector<std::future<PhotoMessage>> replies;
+  const auto start = [&](PhotoJobs& jobs, std::string stem) {
+    PhotoJob job{"photo.jpg", Lang::En, std::move(stem), {}, {}};
+    replies.push_back(job.reply.get_future());
+    jobs.start(std::move(job));
+  };
+  {
+    PhotoJobs jobs(body);
+    for (int i = 1; i <= 5; ++i) start(jobs, std::to_string(i));
+    {
+      std::unique_lock lock(mutex);
+      changed.wait(lock, [&] { return !began.empty() && began.back() == "5"; });
+      EXPECT_EQ(running, 1);
+      let_go = true;
+      changed.notify_all();
+    }
+    EXPECT_EQ(std::get<PhotoFailed>(replies.back().get().result).text, "5");
+    // The older ones were stopped before they began or while they ran, and sent nothing.
+    for (std::size_t i = 0; i + 1 < replies.size(); ++i) EXPECT_THROW(replies[i].get(), std::future_error) << i + 1;
+
+    // A job still running when its owner goes is stopped and waited for.
+    {
+      std::lock_guard lock(mutex);
+      let_go = false;
+    }
+    start(jobs, "6");
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return began.back() == "6"; });
+  }
+  EXPECT_EQ(running, 0) << "closing waited for the job";
+  EXPECT_EQ(most_at_once, 1) << "never two jobs at once";
+  EXPECT_EQ(stopped.back(), "6");
+  EXPECT_EQ(std::count(began.begin(), began.end(), "5"), 1);
+  EXPECT_THROW(replies.back().get(), std::future_error);
 }
 
 TEST(PhotoStem, IsTheNameBeforeItsLastDot) {

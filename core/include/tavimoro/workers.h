@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <exception>
 #include <mutex>
+#include <stop_token>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -24,17 +25,28 @@ unsigned usable_cpu_count();
 // usable_cpu_count(), at most MAX_WORKER_THREADS.
 unsigned default_worker_count();
 
+// What a run throws once its stop token asks it to stop.
+struct WorkStopped : std::exception {
+  const char* what() const noexcept override { return "stopped"; }
+};
+
 class Workers {
  public:
   // `count` includes the calling thread, so Workers(1) starts no thread at all; 0 means
   // default_worker_count(). A system out of threads gives fewer, which only makes the work slower.
-  explicit Workers(unsigned count = 0);
+  // Once `stop` asks for it, a run starts no task and throws WorkStopped: work spread over several runs
+  // is cancelled between them. A run already begun goes to its end, since its tasks may wait for one
+  // another (a decoder and the bands it feeds).
+  explicit Workers(unsigned count = 0, std::stop_token stop = {});
   ~Workers();
   Workers(const Workers&) = delete;
   Workers& operator=(const Workers&) = delete;
 
   // The threads a run may use, the calling thread included.
   unsigned size() const { return static_cast<unsigned>(helpers_.size()) + 1; }
+
+  // For long stretches of work inside one task, which look at it themselves.
+  const std::stop_token& stop_token() const { return stop_; }
 
   // Calls task(index, slot) for every index in [0, count), in rising order of start, on the calling
   // thread and the helpers, and returns when all are done. `slot` is in [0, size()) and never held by two
@@ -70,6 +82,7 @@ class Workers {
   std::size_t count_ = 0;
   std::atomic<std::size_t> next_{0};
   std::exception_ptr error_;
+  std::stop_token stop_;
   // Last, so that everything the helpers use exists before they start.
   std::vector<std::thread> helpers_;
 };

@@ -591,6 +591,8 @@ Result load_jpeg(decode::JpegReader& reader, ExifFields exif, Workers* given) {
   const std::uint32_t width = swapped ? stored_height : stored_width;
   const std::uint32_t height = swapped ? stored_width : stored_height;
   const auto [final_width, final_height] = capped_size(width, height);
+  // A caller that gave its Workers a stop token may cancel the decoding between batches of rows.
+  const std::stop_token stop = given ? given->stop_token() : std::stop_token();
 
   if (final_width == width && final_height == height) {
     RgbImage image = new_photo_image(width, height);
@@ -599,7 +601,7 @@ Result load_jpeg(decode::JpegReader& reader, ExifFields exif, Workers* given) {
     std::unique_ptr<GrayReduction> gray = orientation == 1 && !too_small ? face_reduction(image) : nullptr;
     if (gray == nullptr || given == nullptr || given->size() == 1) {
       FollowedSink sink(upright, gray.get(), nullptr);
-      if (auto failed = reader.read(sink)) return unreadable(std::move(*failed));
+      if (auto failed = reader.read(sink, stop)) return unreadable(std::move(*failed));
       if (too_small) return Result(std::unexpect, LoadError::TooSmall{width, height});
       return loaded(std::move(image), exif, std::move(gray));
     }
@@ -610,7 +612,7 @@ Result load_jpeg(decode::JpegReader& reader, ExifFields exif, Workers* given) {
     given->run(2, [&](std::size_t index, unsigned) {
       if (index == 0) {
         const FinishOnExit finish{progress};
-        failed = reader.read(sink);
+        failed = reader.read(sink, stop);
         return;
       }
       bool finished = false;
@@ -630,7 +632,7 @@ Result load_jpeg(decode::JpegReader& reader, ExifFields exif, Workers* given) {
     // Mirrored photos are resized after the mirroring, so they wait for the whole image.
     RgbImage stored = new_photo_image(stored_width, stored_height);
     UprightSink sink(stored, stored_width, stored_height, orientation);
-    if (auto failed = reader.read(sink)) return unreadable(std::move(*failed));
+    if (auto failed = reader.read(sink, stop)) return unreadable(std::move(*failed));
     resize_triangle_into(stored, image, workers);
     return LoadedPhoto{std::move(image), std::move(exif.capture_date), {}};
   }
@@ -643,7 +645,7 @@ Result load_jpeg(decode::JpegReader& reader, ExifFields exif, Workers* given) {
   std::unique_ptr<GrayReduction> gray = orientation == 1 ? face_reduction(image) : nullptr;
   if (workers.size() == 1) {
     StreamingCapSink sink(target, stored_width, gray.get());
-    if (auto failed = reader.read(sink)) return unreadable(std::move(*failed));
+    if (auto failed = reader.read(sink, stop)) return unreadable(std::move(*failed));
     return loaded(std::move(image), exif, std::move(gray));
   }
 
@@ -657,7 +659,7 @@ Result load_jpeg(decode::JpegReader& reader, ExifFields exif, Workers* given) {
         ~Finish() { flow.finish(); }
       } finish{flow};
       flow.set_decoder_slot(slot);
-      failed = reader.read(flow);
+      failed = reader.read(flow, stop);
     }
     flow.run_bands(slot);
   });

@@ -42,8 +42,9 @@ void open_photo(AppState& state, Gui& gui, const std::filesystem::path& path) {
   log_info("opening a photo");
   PhotoJob job{path, state.lang, photo_stem(path), {}, gui.wake};
   std::future<PhotoMessage> receiver = job.reply.get_future();
-  // Never joined: it ends by itself, and a newer job simply makes this one's message go unread.
-  start_thread([job = std::move(job)]() mutable { run_photo_job(std::move(job)); }).detach();
+  // The job before, if any, is stopped: its message would go unread anyway.
+  if (!state.photo_jobs) state.photo_jobs = std::make_unique<PhotoJobs>();
+  state.photo_jobs->start(std::move(job));
   state.pending = std::move(receiver);
 }
 

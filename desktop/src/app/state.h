@@ -86,6 +86,9 @@ struct AppState {
   std::unique_ptr<Workers> render_workers;
   std::optional<Texture> icon;
   std::optional<std::future<PhotoMessage>> pending;
+  // The job behind `pending`; started at the first open, it stops and waits for its job when the
+  // state goes with the window.
+  std::unique_ptr<PhotoJobs> photo_jobs;
   Settings settings;
   std::optional<StatusMessage> status;
   const PhotoSpec* spec = &default_spec();

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <system_error>
 #include <vector>
 
+#include "app/crash.h"
 #include "base/log.h"
 #include "i18n/translations.h"
 #include "tavimoro/face.h"
@@ -28,12 +30,14 @@ PhotoMessage failed(std::string text) { return PhotoMessage{PhotoFailed{std::mov
 // The face box's rule, then the handles moved onto the hair's and the chin's edges where the photo
 // shows them clearly: the box rule alone puts the top well above most heads and often at the photo's
 // top edge, which asks for headroom the photo does not have.
-FaceResult proposed_marks(const RgbImage& image, Workers& workers) {
-  const std::vector<FaceBox> faces = find_faces(image, workers);
+FaceResult proposed_marks(const RgbImage& image, Workers& workers, const GrayImage& reduced) {
+  const std::vector<FaceBox> faces = find_faces(image, workers, reduced);
   return FaceResult{refined_marks_for_faces(image, faces).marks, static_cast<std::uint32_t>(faces.size())};
 }
 
-PhotoMessage open_and_decode(const std::filesystem::path& path, Lang lang, std::string stem) {
+// Nothing once `stop` asked for it.
+std::optional<PhotoMessage> open_and_decode(const std::filesystem::path& path, Lang lang, std::string stem,
+                                            const std::stop_token& stop) {
   const std::string not_a_photo(tr(lang, TextKey::NotAPhoto));
   const std::string too_large(tr(lang, TextKey::PhotoTooLarge));
   auto bytes = read_photo_file(path, MAX_PHOTO_FILE_BYTES);
@@ -52,7 +56,11 @@ PhotoMessage open_and_decode(const std::filesystem::path& path, Lang lang, std::
     }
   }
 
-  auto loaded = load_photo(*bytes);
+  if (stop.stop_requested()) return std::nullopt;
+
+  Workers load_workers(0, stop);
+  auto loaded = load_photo(*bytes, load_workers);
+  if (stop.stop_requested()) return std::nullopt;
   if (!loaded) {
     log_warn("load failed: " + loaded.error().text());
     const bool too_small = std::holds_alternative<LoadError::TooSmall>(loaded.error().kind);
@@ -64,16 +72,21 @@ PhotoMessage open_and_decode(const std::filesystem::path& path, Lang lang, std::
   // side by side, each spreading its own work over threads of its own.
   RgbImage display;
   FaceResult faces;
-  Workers copy_workers(display_copy_threads());
-  Workers face_workers;
+  Workers copy_workers(display_copy_threads(), stop);
+  Workers face_workers(0, stop);
   Workers side_by_side(2);
-  side_by_side.run(2, [&](std::size_t task, unsigned) {
-    if (task == 0) {
-      display = display_copy(loaded->image, copy_workers);
-    } else {
-      faces = proposed_marks(loaded->image, face_workers);
-    }
-  });
+  try {
+    side_by_side.run(2, [&](std::size_t task, unsigned) {
+      if (task == 0) {
+        display = display_copy(loaded->image, copy_workers);
+      } else {
+        faces = proposed_marks(loaded->image, face_workers, loaded->face_gray);
+      }
+    });
+  } catch (const WorkStopped&) {
+    return std::nullopt;
+  }
+  if (stop.stop_requested()) return std::nullopt;
   log_info("photo " + std::to_string(loaded->image.width) + "x" + std::to_string(loaded->image.height) +
            ", faces found: " + std::to_string(faces.face_count));
   return PhotoMessage{PhotoReady{std::move(*loaded), std::move(display), std::move(stem), faces.marks,
@@ -125,11 +138,29 @@ RgbImage display_copy(const RgbImage& photo, Workers& workers) {
   return photo;
 }
 
-void run_photo_job(PhotoJob job) {
-  PhotoMessage message = open_and_decode(job.path, job.lang, std::move(job.stem));
-  // Nobody may be listening any more (a newer photo was opened); then the message just goes.
-  job.reply.set_value(std::move(message));
+void run_photo_job(PhotoJob job, std::stop_token stop) {
+  std::optional<PhotoMessage> message = open_and_decode(job.path, job.lang, std::move(job.stem), stop);
+  if (!message) return;
+  // Nobody may be listening any more (the window let go of this photo); then the message just goes.
+  job.reply.set_value(std::move(*message));
   if (job.repaint) job.repaint();
+}
+
+PhotoJobs::PhotoJobs(Body body) : body_(std::move(body)) {}
+
+PhotoJobs::~PhotoJobs() {
+  stop_.request_stop();
+  if (last_.joinable()) last_.join();
+}
+
+void PhotoJobs::start(PhotoJob job) {
+  stop_.request_stop();
+  std::stop_source stop;
+  last_ = start_thread([body = body_, before = std::move(last_), job = std::move(job), token = stop.get_token()]() mutable {
+    if (before.joinable()) before.join();
+    if (!token.stop_requested()) body(std::move(job), token);
+  });
+  stop_ = std::move(stop);
 }
 
 }  // namespace tavimoro

@@ -1,12 +1,15 @@
 #pragma once
-// The photo worker: one thread per opened photo reads, decodes and searches it, makes the display copy
-// and hands exactly one message back through a one-shot channel. It never touches the application state.
+// The photo worker: one job at a time reads, decodes and searches the opened photo, makes the display
+// copy and hands exactly one message back through a one-shot channel. A newer photo stops the job
+// before it. It never touches the application state.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <stop_token>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <variant>
 
 #include "i18n/lang.h"
@@ -58,7 +61,28 @@ std::string photo_stem(const std::filesystem::path& path);
 RgbImage display_copy(const RgbImage& photo);
 RgbImage display_copy(const RgbImage& photo, Workers& workers);
 
-// The worker thread's body: its outputs are the message, one repaint request and log lines.
-void run_photo_job(PhotoJob job);
+// The worker thread's body: its outputs are the message, one repaint request and log lines. Once `stop`
+// asks for it, the job ends at the next band of its work and sends nothing: nobody is listening.
+void run_photo_job(PhotoJob job, std::stop_token stop = {});
+
+// The one photo job that runs. Starting a job asks the one before to stop and begins once that has
+// ended, so a quick succession of photos never decodes two at a time, and the newest one's message is
+// the one sent. The frame loop never waits: the waiting happens on the new job's thread. Destruction
+// stops the running job and waits for it, so that no job outlives the window.
+class PhotoJobs {
+ public:
+  using Body = std::function<void(PhotoJob, std::stop_token)>;
+  explicit PhotoJobs(Body body = run_photo_job);
+  ~PhotoJobs();
+  PhotoJobs(const PhotoJobs&) = delete;
+  PhotoJobs& operator=(const PhotoJobs&) = delete;
+
+  void start(PhotoJob job);
+
+ private:
+  Body body_;
+  std::stop_source stop_;
+  std::thread last_;  // each job's thread joins the one before, so this one stands for them all
+};
 
 }  // namespace tavimoro

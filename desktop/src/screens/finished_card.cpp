@@ -34,13 +34,6 @@ float guide_offset(float mm, float dpi, float pixel_height, float shown_height) 
 
 namespace {
 
-Colour mix(Colour from, Colour to, float amount) {
-  const auto channel = [amount](std::uint8_t a, std::uint8_t b) {
-    return static_cast<std::uint8_t>(static_cast<float>(a) + (static_cast<float>(b) - static_cast<float>(a)) * amount + 0.5f);
-  };
-  return Colour{channel(from.r, to.r), channel(from.g, to.g), channel(from.b, to.b), 255};
-}
-
 void draw_guides(ImDrawList* draw, const Ui& ui, const PhotoSpec& spec, float dpi, float pixel_height, ImVec2 min,
                  ImVec2 max) {
   const float shown = max.y - min.y;
@@ -133,17 +126,11 @@ void draw_heading_row(const AppState& state, Ui& ui, float inner_width) {
   const float box_top = one_row ? start.y + (row - frame) / 2 : start.y + row + style.ItemSpacing.y;
   ImGui::SetCursorScreenPos(ImVec2(start.x + std::max(0.0f, inner_width - box), box_top));
   bool on = state.show_guides;
-  // The light look's box is white like the card: it gets the fields' fill and a border, so that it shows
-  // when it is not ticked.
-  const Colour field = ui.look.window_background;
-  ImGui::PushStyleColor(ImGuiCol_FrameBg, field.vec4());
-  ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, mix(field, ui.look.brand_blue, 0.10f).vec4());
-  ImGui::PushStyleColor(ImGuiCol_FrameBgActive, mix(field, ui.look.brand_blue, 0.18f).vec4());
-  ImGui::PushStyleColor(ImGuiCol_Border, ui.look.card_border.vec4());
-  ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
-  if (ImGui::Checkbox(label.c_str(), &on)) ui.ask(intent::SetShowGuides{on});
-  ImGui::PopStyleVar();
-  ImGui::PopStyleColor(4);
+  {
+    // The light look's box is white like the card: as a field it shows also when it is not ticked.
+    const FieldLook field(ui.look);
+    if (ImGui::Checkbox(label.c_str(), &on)) ui.ask(intent::SetShowGuides{on});
+  }
   ImGui::SetCursorScreenPos(ImVec2(start.x, one_row ? start.y + row : box_top + frame));
   ImGui::Dummy(ImVec2(0, 0));
 }

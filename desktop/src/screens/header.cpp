@@ -19,18 +19,10 @@ void heading(TextKey key, const AppState& state, const Ui& ui) {
   text_in(tr(state.lang, key), ui.fonts.label, ui.look.secondary_text);
 }
 
-// A text of the table as a widget label: its own words, an id that stays when the language changes.
-std::string label(std::string_view text, std::string_view id) {
-  std::string result(text);
-  result += "###";
-  result += id;
-  return result;
-}
-
 void draw_menu(const AppState& state, Ui& ui) {
   heading(TextKey::Language, state, ui);
   for (const Lang lang : ALL_LANGS) {
-    const std::string name = label(lang_name(lang), lang_id(lang));
+    const std::string name = with_id(lang_name(lang), lang_id(lang));
     // Also the language in use: choosing it again saves it, as an explicit choice.
     if (ImGui::Selectable(name.c_str(), lang == state.lang, ImGuiSelectableFlags_DontClosePopups)) {
       ui.ask(intent::SetLang{lang});
@@ -42,7 +34,7 @@ void draw_menu(const AppState& state, Ui& ui) {
   static constexpr std::pair<Theme, TextKey> LOOKS[] = {
       {Theme::System, TextKey::LookSystem}, {Theme::Light, TextKey::LookLight}, {Theme::Dark, TextKey::LookDark}};
   for (const auto& [theme, key] : LOOKS) {
-    const std::string name = label(tr(state.lang, key), theme_id(theme));
+    const std::string name = with_id(tr(state.lang, key), theme_id(theme));
     if (ImGui::Selectable(name.c_str(), theme == state.theme, ImGuiSelectableFlags_DontClosePopups)) {
       ui.ask(intent::SetTheme{theme});
     }
@@ -52,7 +44,7 @@ void draw_menu(const AppState& state, Ui& ui) {
   heading(TextKey::SendFeedback, state, ui);
   for (const bool liked : {true, false}) {
     const std::string name =
-        label(tr(state.lang, liked ? TextKey::FeedbackLike : TextKey::FeedbackWrong), liked ? "like" : "wrong");
+        with_id(tr(state.lang, liked ? TextKey::FeedbackLike : TextKey::FeedbackWrong), liked ? "like" : "wrong");
     if (!liked) ImGui::SameLine();
     if (ImGui::Button(name.c_str())) {
       ui.ask(intent::SendFeedback{liked});
@@ -65,7 +57,7 @@ void draw_menu(const AppState& state, Ui& ui) {
                                                                {InfoWindow::About, TextKey::AboutTitle},
                                                                {InfoWindow::Licenses, TextKey::Licenses}};
   for (const auto& [window, key] : WINDOWS) {
-    const std::string name = label(tr(state.lang, key), std::to_string(static_cast<int>(window)));
+    const std::string name = with_id(tr(state.lang, key), std::to_string(static_cast<int>(window)));
     if (ImGui::Button(name.c_str(), ImVec2(-FLT_MIN, 0))) {
       ui.ask(intent::ShowWindow{window, true});
       ImGui::CloseCurrentPopup();
@@ -74,7 +66,7 @@ void draw_menu(const AppState& state, Ui& ui) {
 }
 
 void draw_settings_button(const AppState& state, Ui& ui) {
-  const std::string name = label(tr(state.lang, TextKey::Settings), "settings");
+  const std::string name = with_id(tr(state.lang, TextKey::Settings), "settings");
   ImGui::PushStyleColor(ImGuiCol_Text, ui.look.settings_text.vec4());
   const bool clicked = ImGui::Button(name.c_str());
   ImGui::PopStyleColor();
@@ -101,7 +93,7 @@ void draw_spec_picker(const AppState& state, Ui& ui) {
   ImGui::SetNextItemWidth(std::max(ui.px(PICKER_WIDTH), needed));
   if (ImGui::BeginCombo("##spec", current.c_str(), ImGuiComboFlags_HeightLargest)) {
     for (const PhotoSpec& spec : all_specs()) {
-      const std::string name = label(spec_label(state.lang, spec), spec.id);
+      const std::string name = with_id(spec_label(state.lang, spec), spec.id);
       const bool chosen = spec.id == state.spec->id;
       if (ImGui::Selectable(name.c_str(), chosen)) ui.ask(intent::SetSpec{spec.id});
       if (chosen) ImGui::SetItemDefaultFocus();

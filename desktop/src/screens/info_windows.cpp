@@ -195,7 +195,7 @@ template <class Draw>
 void info_window(bool shown, InfoWindow which, std::string_view title, std::string_view id, ImVec2 size,
                  Sizing sizing, Ui& ui, Draw&& draw) {
   if (!shown) return;
-  const std::string name = std::string(title) + "###" + std::string(id);
+  const std::string name = with_id(title, id);
   const Place place = first_place(which, ui);
   ImGui::SetNextWindowPos(place.at, ImGuiCond_FirstUseEver, place.pivot);
   if (const ImGuiWindow* previous = ImGui::FindWindowByName(name.c_str()); previous != nullptr && previous->WasActive) {

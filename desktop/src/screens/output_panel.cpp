@@ -24,43 +24,7 @@ constexpr std::array<PaperSize, 5> PAPER_ORDER{PaperSize::Photo4x6, PaperSize::P
                                                PaperSize::Letter, PaperSize::A4};
 
 // A translated label with an identifier of its own, so the widget stays the same one in every language.
-std::string label_with_id(const AppState& state, TextKey key, const char* id) {
-  std::string label(tr(state.lang, key));
-  label += "###";
-  label += id;
-  return label;
-}
-
-Colour mix(Colour from, Colour to, float amount) {
-  const auto channel = [amount](std::uint8_t a, std::uint8_t b) {
-    return static_cast<std::uint8_t>(static_cast<float>(a) + (static_cast<float>(b) - static_cast<float>(a)) * amount + 0.5f);
-  };
-  return Colour{channel(from.r, to.r), channel(from.g, to.g), channel(from.b, to.b), 255};
-}
-
-// The toolkit's light fields are white, like the card they sit on: the fields get the window's
-// background and a border, and the drop-down's arrow box blends into its field.
-class FieldLook {
- public:
-  explicit FieldLook(const Look& look) {
-    const Colour field = look.window_background;
-    const Colour hovered = mix(field, look.brand_blue, 0.10f);
-    const Colour active = mix(field, look.brand_blue, 0.18f);
-    ImGui::PushStyleColor(ImGuiCol_FrameBg, field.vec4());
-    ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, hovered.vec4());
-    ImGui::PushStyleColor(ImGuiCol_FrameBgActive, active.vec4());
-    ImGui::PushStyleColor(ImGuiCol_Button, field.vec4());
-    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, hovered.vec4());
-    ImGui::PushStyleColor(ImGuiCol_Border, look.card_border.vec4());
-    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
-  }
-  ~FieldLook() {
-    ImGui::PopStyleVar();
-    ImGui::PopStyleColor(6);
-  }
-  FieldLook(const FieldLook&) = delete;
-  FieldLook& operator=(const FieldLook&) = delete;
-};
+std::string label_with_id(const AppState& state, TextKey key, const char* id) { return with_id(tr(state.lang, key), id); }
 
 // Beside the brand-blue button, the second choice: the card's fill inside a brand-blue outline.
 bool secondary_button(const char* label, ImVec2 size, const Look& look) {

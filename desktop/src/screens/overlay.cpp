@@ -56,7 +56,7 @@ void draw_toast(const AppState& state, Ui& ui) {
       ImGui::PopTextWrapPos();
     }
     if (status.folder) {
-      const std::string label(tr(state.lang, TextKey::ShowFolder));
+      const std::string label = with_id(tr(state.lang, TextKey::ShowFolder), "show-folder");
       ImGui::PushStyleColor(ImGuiCol_Text, text.vec4());
       ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0, 0, 0, 0));
       ImGui::PushStyleColor(ImGuiCol_ButtonHovered, Colour{text.r, text.g, text.b, 40}.vec4());
@@ -64,7 +64,7 @@ void draw_toast(const AppState& state, Ui& ui) {
       ImGui::PushStyleColor(ImGuiCol_Border, Colour{text.r, text.g, text.b, 150}.vec4());
       ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
       ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, ui.px(8));
-      if (ImGui::Button((label + "###show-folder").c_str())) ui.ask(intent::ShowFolder{*status.folder});
+      if (ImGui::Button(label.c_str())) ui.ask(intent::ShowFolder{*status.folder});
       ImGui::PopStyleVar(2);
       ImGui::PopStyleColor(5);
     }

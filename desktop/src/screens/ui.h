@@ -35,6 +35,14 @@ struct Colour {
   ImVec4 vec4() const { return ImVec4(r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f); }
 };
 
+// `amount` of the way from one colour to the other, opaque: the hovered and pressed shades of a fill.
+inline Colour mix(Colour from, Colour to, float amount) {
+  const auto channel = [amount](std::uint8_t a, std::uint8_t b) {
+    return static_cast<std::uint8_t>(static_cast<float>(a) + (static_cast<float>(b) - static_cast<float>(a)) * amount + 0.5f);
+  };
+  return Colour{channel(from.r, to.r), channel(from.g, to.g), channel(from.b, to.b), 255};
+}
+
 // The colours of one look.
 struct Look {
   bool dark = false;

@@ -10,6 +10,31 @@
 
 namespace tavimoro {
 
+std::string with_id(std::string_view text, std::string_view id) {
+  std::string label(text);
+  label += "###";
+  label += id;
+  return label;
+}
+
+FieldLook::FieldLook(const Look& look) {
+  const Colour field = look.window_background;
+  const Colour hovered = mix(field, look.brand_blue, 0.10f);
+  const Colour active = mix(field, look.brand_blue, 0.18f);
+  ImGui::PushStyleColor(ImGuiCol_FrameBg, field.vec4());
+  ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, hovered.vec4());
+  ImGui::PushStyleColor(ImGuiCol_FrameBgActive, active.vec4());
+  ImGui::PushStyleColor(ImGuiCol_Button, field.vec4());
+  ImGui::PushStyleColor(ImGuiCol_ButtonHovered, hovered.vec4());
+  ImGui::PushStyleColor(ImGuiCol_Border, look.card_border.vec4());
+  ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
+}
+
+FieldLook::~FieldLook() {
+  ImGui::PopStyleVar();
+  ImGui::PopStyleColor(6);
+}
+
 void begin_card(Card& card, const Ui& ui, float width) {
   ImDrawList* draw = ImGui::GetWindowDrawList();
   card.padding = ui.px(CARD_PADDING);

@@ -2,6 +2,7 @@
 // The few drawn pieces the screens share: cards, the spinner, the primary button, centred text.
 #include <imgui.h>
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -26,6 +27,20 @@ struct Card {
 // Starts a card `width` wide at the cursor (0: all the width available).
 void begin_card(Card& card, const Ui& ui, float width = 0);
 void end_card(Card& card, const Look& look);
+
+// A widget label: its own words, then an id that stays the same when the words change with the language.
+std::string with_id(std::string_view text, std::string_view id);
+
+// While it lives, fields (inputs, drop-downs, check boxes) look like fields on a card: the toolkit's
+// light ones are white like the card they sit on, so they get the window's background and a border,
+// and the drop-down's arrow box blends into its field.
+class FieldLook {
+ public:
+  explicit FieldLook(const Look& look);
+  ~FieldLook();
+  FieldLook(const FieldLook&) = delete;
+  FieldLook& operator=(const FieldLook&) = delete;
+};
 
 // A button filled with brand blue, its text white.
 bool primary_button(const char* label, ImVec2 size, const Look& look);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,8 +56,9 @@ class JpegReader {
   std::uint32_t height() const;
   // CMYK files go through decode_jpeg, which converts them once every row is there.
   bool is_rgb() const;
-  // Decodes every row into the sink, in batches from the top; the error text if the data is broken.
-  std::optional<std::string> read(RowSink& sink);
+  // Decodes every row into the sink, in batches from the top; the error text if the data is broken,
+  // or "stopped" when `stop` asked for it between two batches.
+  std::optional<std::string> read(RowSink& sink, const std::stop_token& stop = {});
 
  private:
   friend Decoded decode_jpeg(std::span<const std::uint8_t> bytes);

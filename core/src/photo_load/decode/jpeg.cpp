@@ -104,7 +104,7 @@ bool read_header(Decompressor& d, std::span<const std::uint8_t> bytes) {
   return true;
 }
 
-bool read_pixels(Decompressor& d, RowSink& sink, JDIMENSION width, JDIMENSION height) {
+bool read_pixels(Decompressor& d, RowSink& sink, JDIMENSION width, JDIMENSION height, const std::stop_token& stop) {
   if (setjmp(d.errors.jump)) return false;
   const int channels = d.info.output_components;
   jpeg_start_decompress(&d.info);
@@ -115,6 +115,10 @@ bool read_pixels(Decompressor& d, RowSink& sink, JDIMENSION width, JDIMENSION he
   constexpr JDIMENSION BATCH = 16;
   JSAMPROW rows[BATCH];
   while (d.info.output_scanline < d.info.output_height) {
+    if (stop.stop_requested()) {
+      std::snprintf(d.errors.message, sizeof d.errors.message, "stopped");
+      return false;
+    }
     const JDIMENSION first = d.info.output_scanline;
     const JDIMENSION count = std::min(BATCH, d.info.output_height - first);
     for (JDIMENSION i = 0; i < count; ++i) rows[i] = sink.row(first + i);
@@ -213,9 +217,9 @@ std::uint32_t JpegReader::width() const { return state_->d.info.output_width; }
 std::uint32_t JpegReader::height() const { return state_->d.info.output_height; }
 bool JpegReader::is_rgb() const { return state_->d.info.out_color_space == JCS_RGB; }
 
-std::optional<std::string> JpegReader::read(RowSink& sink) {
+std::optional<std::string> JpegReader::read(RowSink& sink, const std::stop_token& stop) {
   Decompressor& d = state_->d;
-  if (!read_pixels(d, sink, d.info.output_width, d.info.output_height)) return std::string(d.errors.message);
+  if (!read_pixels(d, sink, d.info.output_width, d.info.output_height, stop)) return std::string(d.errors.message);
   return std::nullopt;
 }
 
