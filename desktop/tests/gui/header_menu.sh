@@ -53,7 +53,18 @@ print("most covered pixel %02X%02X%02X, coverage %s" % (far + (["%.2f" % c for c
 sys.exit(0 if ok else 1)' "$6" "$7"
 }
 
-menu() { gui_click "${SETTINGS[@]}"; sleep 0.3; }
+# Clicks "Settings" and waits until the menu has changed the spot inside it: on a slow machine the
+# next click would otherwise land before the menu is there.
+menu() {
+  local before i
+  before=$(gui_pixel "${MENU_SPOT[@]}")
+  gui_click "${SETTINGS[@]}"
+  for i in $(seq 50); do
+    [[ $(gui_pixel "${MENU_SPOT[@]}") != "$before" ]] && break
+    sleep 0.1
+  done
+  sleep 0.2
+}
 
 gui_start_app
 # The splash shows the window background; the header strip comes after it.
