@@ -15,6 +15,7 @@
 #include "i18n/lang.h"
 
 union SDL_Event;
+struct SDL_Window;
 
 namespace tavimoro::platform {
 
@@ -48,6 +49,10 @@ struct Screen {
 // desktop's scale (GDK_SCALE, GDK_DPI_SCALE), else the Xft.dpi resource, else what SDL or the X server
 // report for the screen.
 Screen primary_screen();
+
+// The DPI of the monitor the window is on now, by the same rules as primary_screen's; none when the
+// system does not say. Cheap enough to ask at every change of the window's size or display.
+std::optional<float> window_dpi(SDL_Window* window);
 
 // What an X11 desktop says about its DPI, as read from the environment, the resource database and the
 // server; the choice among them is x11_dpi's.

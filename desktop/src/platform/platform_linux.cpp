@@ -103,6 +103,36 @@ std::optional<float> x11_dpi(const X11DpiHints& hints) {
   return std::nullopt;
 }
 
+namespace {
+
+// The display's DPI: what the desktop and the X server say hold for every monitor; SDL measures each.
+// The server's part is read once: it needs a connection of its own.
+std::optional<float> display_dpi(int display) {
+  X11DpiHints hints{SDL_getenv("GDK_SCALE"), SDL_getenv("GDK_DPI_SCALE"), {}, {}, {}};
+  // Fails under Xvfb and wherever the server reports no physical size.
+  float horizontal_dpi = 0;
+  if (display >= 0 && SDL_GetDisplayDPI(display, nullptr, &horizontal_dpi, nullptr) == 0 && horizontal_dpi > 0) {
+    hints.sdl_dpi = horizontal_dpi;
+  }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver != nullptr && std::strcmp(driver, "x11") == 0) {
+    static const X11DpiHints server = [] {
+      X11DpiHints read;
+      read_x_server(read);
+      return read;
+    }();
+    hints.xft_dpi = server.xft_dpi;
+    hints.screen_dpi = server.screen_dpi;
+  }
+  return x11_dpi(hints);
+}
+
+}  // namespace
+
+std::optional<float> window_dpi(SDL_Window* window) {
+  return display_dpi(window != nullptr ? SDL_GetWindowDisplayIndex(window) : 0);
+}
+
 Screen primary_screen() {
   Screen screen;
   // The queries need the video subsystem; leave it as it was found.
@@ -113,15 +143,7 @@ Screen primary_screen() {
     if (SDL_GetDisplayUsableBounds(0, &bounds) == 0) {
       screen.work_area = ScreenRect{bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h};
     }
-    X11DpiHints hints{SDL_getenv("GDK_SCALE"), SDL_getenv("GDK_DPI_SCALE"), {}, {}, {}};
-    // Fails under Xvfb and wherever the server reports no physical size.
-    float horizontal_dpi = 0;
-    if (SDL_GetDisplayDPI(0, nullptr, &horizontal_dpi, nullptr) == 0 && horizontal_dpi > 0) {
-      hints.sdl_dpi = horizontal_dpi;
-    }
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver != nullptr && std::strcmp(driver, "x11") == 0) read_x_server(hints);
-    screen.dpi = x11_dpi(hints);
+    screen.dpi = display_dpi(0);
   }
   if (!was_running) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return screen;

@@ -378,6 +378,25 @@ Screen primary_screen() {
   return screen;
 }
 
+std::optional<float> window_dpi(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WINDOWS) {
+    return std::nullopt;
+  }
+  // Looked up, not linked: the call came with Windows 10, and the program starts without it too.
+  using DpiForWindow = UINT(WINAPI*)(HWND);
+  static const DpiForWindow dpi_for_window = [] {
+    const HMODULE user32 = ::GetModuleHandleW(L"user32.dll");
+    const FARPROC found = user32 != nullptr ? ::GetProcAddress(user32, "GetDpiForWindow") : nullptr;
+    return reinterpret_cast<DpiForWindow>(reinterpret_cast<void*>(found));
+  }();
+  if (dpi_for_window == nullptr) return std::nullopt;
+  const UINT dpi = dpi_for_window(info.info.win.window);
+  if (dpi == 0) return std::nullopt;
+  return static_cast<float>(dpi);
+}
+
 bool show_warning(std::string_view caption, std::string_view text) {
   // Task-modal with no owner: the box stays in front of the program's windows until it is dismissed.
   return ::MessageBoxW(nullptr, wide(text).c_str(), wide(caption).c_str(),

@@ -5,12 +5,16 @@
 #include <imgui.h>
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl.h>
+#include <imgui_internal.h>
 
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "app/app.h"
 #include "app/finished.h"
+#include "base/log.h"
 #include "platform/platform.h"
 #include "window/cursors.h"
 #include "window/fonts.h"
@@ -66,6 +70,37 @@ void set_icon(SDL_Window* window, const IconImage& icon) {
   if (surface == nullptr) return;
   SDL_SetWindowIcon(window, surface);
   SDL_FreeSurface(surface);
+}
+
+// The interface's scale for a DPI, as the window geometry takes it.
+float scale_for(std::optional<float> dpi) { return dpi && *dpi >= DEFAULT_DPI ? *dpi / DEFAULT_DPI : 1.0f; }
+
+// Everything sized in pixels follows a new scale: the fonts are baked again, the style is sized anew
+// (by the next frame, which sees the fonts' scale), the floating windows keep their size in points, and
+// so does the window unless the system has resized it already.
+void rescale(WindowSystem& system, Fonts& fonts, std::unique_ptr<Cursors>& cursors, const WindowGeometry& geometry,
+             float scale) {
+  const float ratio = scale / fonts.scale;
+  ImGuiIO& io = ImGui::GetIO();
+  ImGui_ImplOpenGL3_DestroyFontsTexture();
+  io.Fonts->Clear();
+  fonts = add_fonts(*io.Fonts, scale);
+  ImGui_ImplOpenGL3_CreateFontsTexture();
+  for (ImGuiWindow* window : ImGui::GetCurrentContext()->Windows) {
+    window->Pos = ImVec2(window->Pos.x * ratio, window->Pos.y * ratio);
+    window->Size = ImVec2(window->Size.x * ratio, window->Size.y * ratio);
+    window->SizeFull = ImVec2(window->SizeFull.x * ratio, window->SizeFull.y * ratio);
+  }
+  cursors = std::make_unique<Cursors>(scale);
+  SDL_SetWindowMinimumSize(system.window, to_pixels(geometry.min_width, scale), to_pixels(geometry.min_height, scale));
+  if ((SDL_GetWindowFlags(system.window) & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN)) == 0) {
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(system.window, &width, &height);
+    SDL_SetWindowSize(system.window, static_cast<int>(std::lround(width * ratio)),
+                      static_cast<int>(std::lround(height * ratio)));
+  }
+  log_info("display scale " + std::to_string(fonts.scale).substr(0, 4) + ": the interface follows");
 }
 
 void draw_frame(WindowSystem& system, AppState& state, Gui& gui, FrameInput& input, Cursors& cursors) {
@@ -128,14 +163,14 @@ std::expected<void, std::string> run_window(const WindowGeometry& geometry, cons
   io.IniFilename = nullptr;  // window layout is not remembered between runs
   io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
   io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;  // the cursors below do it, open hand included
-  const Fonts fonts = add_fonts(*io.Fonts, scale);
+  Fonts fonts = add_fonts(*io.Fonts, scale);
   system.imgui_sdl = ImGui_ImplSDL2_InitForOpenGL(system.window, system.gl);
   system.imgui_gl = ImGui_ImplOpenGL3_Init("#version 130");
   if (!system.imgui_sdl || !system.imgui_gl) return std::unexpected(std::string("could not start the GUI renderer"));
 
   // Declared after the window system, so textures, cursors and the platform's threads go first.
   GlTextureStore textures;
-  Cursors cursors(scale);
+  auto cursors = std::make_unique<Cursors>(scale);
   const std::unique_ptr<platform::Platform> platform = platform::make_platform(wake_loop);
   Gui gui{*platform, textures, fonts, wake_loop, {}, false};
   AppState state = create_app(gui, args);
@@ -147,6 +182,7 @@ std::expected<void, std::string> run_window(const WindowGeometry& geometry, cons
   // In SDL ticks; 0 when only input starts the next frame.
   Uint64 next_frame_at = 0;
   bool open = true;
+  float rescale_to = 0;  // the scale the window's display asks for; 0 until it is asked
   while (open) {
     SDL_Event event;
     bool have_event = false;
@@ -167,6 +203,11 @@ std::expected<void, std::string> run_window(const WindowGeometry& geometry, cons
                                      event.window.windowID == window_id)) {
         open = false;
       }
+      // Another monitor, or the system's scale changed: Windows resizes the window for a new DPI.
+      if (event.type == SDL_WINDOWEVENT && event.window.windowID == window_id &&
+          (event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
+        rescale_to = scale_for(platform::window_dpi(system.window));
+      }
       // Raw window-system events arrive for everything the X server says; only input needs frames.
       if (event.type != SDL_SYSWMEVENT || platform->files_hovering() || was_hovering) {
         frames_to_draw = FRAMES_AFTER_EVENT;
@@ -174,8 +215,13 @@ std::expected<void, std::string> run_window(const WindowGeometry& geometry, cons
       have_event = SDL_PollEvent(&event) != 0;
     }
     if (!open) break;
+    if (rescale_to > 0 && std::abs(rescale_to - fonts.scale) > 0.01f) {
+      rescale(system, fonts, cursors, geometry, rescale_to);
+      frames_to_draw = FRAMES_AFTER_EVENT;
+    }
+    rescale_to = 0;
     if (frames_to_draw == 0 && next_frame_at != 0 && SDL_GetTicks64() < next_frame_at) continue;
-    draw_frame(system, state, gui, input, cursors);
+    draw_frame(system, state, gui, input, *cursors);
     input.drops.clear();
     input.shortcuts.clear();
     if (frames_to_draw > 0) --frames_to_draw;
