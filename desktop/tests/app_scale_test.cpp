@@ -14,10 +14,12 @@
 
 #include <cmath>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "editor_screen.h"
+#include "window/fonts.h"
 
 namespace tavimoro {
 namespace {
@@ -75,8 +77,11 @@ void settle(EditorFixture& editor) {
   for (int i = 0; i < 8; ++i) editor.frame();
 }
 
-Layout lay_out(Scene scene, float scale) {
-  EditorFixture editor(ImVec2(DISPLAY_POINTS.x * scale, DISPLAY_POINTS.y * scale), scale);
+// The scene at `scale`; with `start`, first shown at that scale and then moved to `scale`, as when the
+// window goes to another monitor.
+Layout lay_out(Scene scene, float scale, std::optional<float> start = std::nullopt) {
+  const float first = start.value_or(scale);
+  EditorFixture editor(ImVec2(DISPLAY_POINTS.x * first, DISPLAY_POINTS.y * first), first);
   if (scene == Scene::Editor) editor.open(1200, 1600, {{600, 420}, {600, 1050}});
   if (scene == Scene::InfoWindows) {
     editor.state.show_tips = true;
@@ -91,6 +96,12 @@ Layout lay_out(Scene scene, float scale) {
     settle(editor);
     if (!ScreenText().find("Language")) return {};  // the menu did not open
   }
+  if (start) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(DISPLAY_POINTS.x * scale, DISPLAY_POINTS.y * scale);
+    rescale_interface(*io.Fonts, editor.headless.fonts, scale);
+    settle(editor);
+  }
   return measure(editor);
 }
 
@@ -101,12 +112,12 @@ float rect_error(const DrawnRect& one, const DrawnRect& scaled, float scale) {
 }
 
 void expect_same_rects(const std::map<std::string, DrawnRect>& one, const std::map<std::string, DrawnRect>& scaled,
-                       float scale, const char* what) {
+                       float scale, const char* what, float tolerance) {
   ASSERT_EQ(one.size(), scaled.size()) << what;
   for (const auto& [name, rect] : one) {
     const auto found = scaled.find(name);
     ASSERT_NE(found, scaled.end()) << what << " " << name;
-    EXPECT_LE(rect_error(rect, found->second, scale), tolerance(scale))
+    EXPECT_LE(rect_error(rect, found->second, scale), tolerance)
         << what << " " << name << ": " << rect.min.x << "," << rect.min.y << " " << rect.max.x << "," << rect.max.y
         << " at 1x; " << found->second.min.x / scale << "," << found->second.min.y / scale << " "
         << found->second.max.x / scale << "," << found->second.max.y / scale << " divided";
@@ -125,8 +136,8 @@ TEST_P(ScaledLayout, IsTheLayoutAtOneTimesTimesTheScale) {
   for (const float scale : {1.5f, 2.0f}) {
     SCOPED_TRACE(std::string(name_of(scene)) + " at " + std::to_string(scale));
     const Layout scaled = lay_out(scene, scale);
-    expect_same_rects(one.windows, scaled.windows, scale, "window");
-    expect_same_rects(one.images, scaled.images, scale, "image");
+    expect_same_rects(one.windows, scaled.windows, scale, "window", tolerance(scale));
+    expect_same_rects(one.images, scaled.images, scale, "image", tolerance(scale));
     ASSERT_EQ(one.pens.size(), scaled.pens.size()) << "the same characters on screen";
     float worst = 0;  // in points
     std::size_t worst_at = 0;
@@ -143,6 +154,33 @@ TEST_P(ScaledLayout, IsTheLayoutAtOneTimesTimesTheScale) {
                            << std::dec << ") at " << one.pens[worst_at].at.x << "," << one.pens[worst_at].at.y
                            << " at 1x, " << scaled.pens[worst_at].at.x / scale << ","
                            << scaled.pens[worst_at].at.y / scale << " divided";
+  }
+}
+
+// Moved to a monitor of another scale, the running program looks as if it had started there: the fonts
+// are baked anew, the style follows, and the information windows keep their size and place in points,
+// up to the rounding of the old pixels (two points: a window that fits its height takes one frame's
+// height from the old frame's content).
+TEST_P(ScaledLayout, FollowsANewScaleWhileRunning) {
+  const Scene scene = GetParam();
+  if (scene == Scene::SettingsMenu) GTEST_SKIP() << "a click elsewhere, such as on another monitor, closes the menu";
+  struct Move {
+    float from;
+    float to;
+  };
+  for (const Move move : {Move{1, 2}, Move{2, 1.5f}, Move{1.5f, 1}}) {
+    SCOPED_TRACE(std::string(name_of(scene)) + " from " + std::to_string(move.from) + " to " + std::to_string(move.to));
+    const Layout fresh = lay_out(scene, move.to);
+    const Layout moved = lay_out(scene, move.to, move.from);
+    const float rounding = 2 * move.to;
+    expect_same_rects(fresh.windows, moved.windows, 1, "window", rounding);
+    expect_same_rects(fresh.images, moved.images, 1, "image", rounding);
+    ASSERT_EQ(fresh.pens.size(), moved.pens.size());
+    for (std::size_t i = 0; i < fresh.pens.size(); ++i) {
+      ASSERT_EQ(fresh.pens[i].codepoint, moved.pens[i].codepoint) << "character " << i;
+      ASSERT_NEAR(fresh.pens[i].at.x, moved.pens[i].at.x, rounding) << "character " << i;
+      ASSERT_NEAR(fresh.pens[i].at.y, moved.pens[i].at.y, rounding) << "character " << i;
+    }
   }
 }
 

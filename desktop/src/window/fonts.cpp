@@ -1,5 +1,7 @@
 #include "window/fonts.h"
 
+#include <imgui_internal.h>
+
 #include "i18n/lang.h"
 #include "i18n/translations.h"
 #include "tavimoro/assets.h"
@@ -91,6 +93,27 @@ Fonts add_fonts(ImFontAtlas& atlas, float scale) {
   fonts.brand = brand(40);
   fonts.brand_small = brand(26);
   return fonts;
+}
+
+void rescale_interface(ImFontAtlas& atlas, Fonts& fonts, float scale) {
+  const float ratio = scale / fonts.scale;
+  atlas.Clear();
+  fonts = add_fonts(atlas, scale);
+  atlas.Build();
+  const auto scaled = [ratio](ImVec2 v) { return ImVec2(v.x * ratio, v.y * ratio); };
+  for (ImGuiWindow* window : ImGui::GetCurrentContext()->Windows) {
+    window->Pos = scaled(window->Pos);
+    window->Size = scaled(window->Size);
+    window->SizeFull = scaled(window->SizeFull);
+    // What the last frame measured: a window that fits its content would otherwise take the old
+    // pixels' height for one frame, and the one that keeps windows inside would move it for good.
+    window->ContentSize = scaled(window->ContentSize);
+    window->ContentSizeIdeal = scaled(window->ContentSizeIdeal);
+    window->DC.CursorStartPos = scaled(window->DC.CursorStartPos);
+    window->DC.CursorMaxPos = scaled(window->DC.CursorMaxPos);
+    window->DC.IdealMaxPos = scaled(window->DC.IdealMaxPos);
+    window->Scroll = scaled(window->Scroll);
+  }
 }
 
 }  // namespace tavimoro

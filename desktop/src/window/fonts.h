@@ -13,4 +13,9 @@ namespace tavimoro {
 // font also covers the Latin, Greek and Cyrillic letters that file names may bring.
 Fonts add_fonts(ImFontAtlas& atlas, float scale);
 
+// For a new scale between frames: the fonts baked again into the cleared atlas (its texture is the
+// caller's to upload), and the floating windows the toolkit remembers kept at their size and place in
+// points. The style follows in the next frame, which sees the fonts' new scale.
+void rescale_interface(ImFontAtlas& atlas, Fonts& fonts, float scale);
+
 }  // namespace tavimoro

@@ -5,7 +5,6 @@
 #include <imgui.h>
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl.h>
-#include <imgui_internal.h>
 
 #include <cmath>
 #include <memory>
@@ -75,30 +74,24 @@ void set_icon(SDL_Window* window, const IconImage& icon) {
 // The interface's scale for a DPI, as the window geometry takes it.
 float scale_for(std::optional<float> dpi) { return dpi && *dpi >= DEFAULT_DPI ? *dpi / DEFAULT_DPI : 1.0f; }
 
-// Everything sized in pixels follows a new scale: the fonts are baked again, the style is sized anew
-// (by the next frame, which sees the fonts' scale), the floating windows keep their size in points, and
-// so does the window unless the system has resized it already.
+// Everything sized in pixels follows a new scale: the fonts, the style and the floating windows (see
+// rescale_interface), the pointer, and the window itself unless it is maximized or the system has
+// resized it already (Windows does, for a new DPI): `drawn` is its size at the last frame.
 void rescale(WindowSystem& system, Fonts& fonts, std::unique_ptr<Cursors>& cursors, const WindowGeometry& geometry,
-             float scale) {
+             float scale, SDL_Point drawn) {
   const float ratio = scale / fonts.scale;
-  ImGuiIO& io = ImGui::GetIO();
   ImGui_ImplOpenGL3_DestroyFontsTexture();
-  io.Fonts->Clear();
-  fonts = add_fonts(*io.Fonts, scale);
+  rescale_interface(*ImGui::GetIO().Fonts, fonts, scale);
   ImGui_ImplOpenGL3_CreateFontsTexture();
-  for (ImGuiWindow* window : ImGui::GetCurrentContext()->Windows) {
-    window->Pos = ImVec2(window->Pos.x * ratio, window->Pos.y * ratio);
-    window->Size = ImVec2(window->Size.x * ratio, window->Size.y * ratio);
-    window->SizeFull = ImVec2(window->SizeFull.x * ratio, window->SizeFull.y * ratio);
-  }
   cursors = std::make_unique<Cursors>(scale);
   SDL_SetWindowMinimumSize(system.window, to_pixels(geometry.min_width, scale), to_pixels(geometry.min_height, scale));
   if ((SDL_GetWindowFlags(system.window) & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN)) == 0) {
     int width = 0;
     int height = 0;
     SDL_GetWindowSize(system.window, &width, &height);
-    SDL_SetWindowSize(system.window, static_cast<int>(std::lround(width * ratio)),
-                      static_cast<int>(std::lround(height * ratio)));
+    const auto wanted = [ratio](int size) { return static_cast<int>(std::lround(size * ratio)); };
+    const bool resized = std::abs(width - wanted(drawn.x)) <= 2 && std::abs(height - wanted(drawn.y)) <= 2;
+    if (!resized) SDL_SetWindowSize(system.window, wanted(width), wanted(height));
   }
   log_info("display scale " + std::to_string(fonts.scale).substr(0, 4) + ": the interface follows");
 }
@@ -183,6 +176,7 @@ std::expected<void, std::string> run_window(const WindowGeometry& geometry, cons
   Uint64 next_frame_at = 0;
   bool open = true;
   float rescale_to = 0;  // the scale the window's display asks for; 0 until it is asked
+  SDL_Point drawn_size{0, 0};
   while (open) {
     SDL_Event event;
     bool have_event = false;
@@ -216,12 +210,13 @@ std::expected<void, std::string> run_window(const WindowGeometry& geometry, cons
     }
     if (!open) break;
     if (rescale_to > 0 && std::abs(rescale_to - fonts.scale) > 0.01f) {
-      rescale(system, fonts, cursors, geometry, rescale_to);
+      rescale(system, fonts, cursors, geometry, rescale_to, drawn_size);
       frames_to_draw = FRAMES_AFTER_EVENT;
     }
     rescale_to = 0;
     if (frames_to_draw == 0 && next_frame_at != 0 && SDL_GetTicks64() < next_frame_at) continue;
     draw_frame(system, state, gui, input, *cursors);
+    SDL_GetWindowSize(system.window, &drawn_size.x, &drawn_size.y);
     input.drops.clear();
     input.shortcuts.clear();
     if (frames_to_draw > 0) --frames_to_draw;
