@@ -161,9 +161,11 @@ TEST_P(ScaledLayout, IsTheLayoutAtOneTimesTimesTheScale) {
 // are baked anew, the style follows, and the information windows keep their size and place in points,
 // up to the rounding of the old pixels (two points: a window that fits its height takes one frame's
 // height from the old frame's content).
-TEST_P(ScaledLayout, FollowsANewScaleWhileRunning) {
+// (Not the open menu: a click elsewhere, such as on another monitor, closes it.)
+class RescaledLayout : public ::testing::TestWithParam<Scene> {};
+
+TEST_P(RescaledLayout, FollowsANewScaleWhileRunning) {
   const Scene scene = GetParam();
-  if (scene == Scene::SettingsMenu) GTEST_SKIP() << "a click elsewhere, such as on another monitor, closes the menu";
   struct Move {
     float from;
     float to;
@@ -184,21 +186,25 @@ TEST_P(ScaledLayout, FollowsANewScaleWhileRunning) {
   }
 }
 
+std::string test_name(const ::testing::TestParamInfo<Scene>& info) {
+  switch (info.param) {
+    case Scene::Start:
+      return "StartScreen";
+    case Scene::Editor:
+      return "EditorWithAPhoto";
+    case Scene::SettingsMenu:
+      return "SettingsMenuOpen";
+    case Scene::InfoWindows:
+      return "InformationWindows";
+  }
+  return "";
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, ScaledLayout,
                          ::testing::Values(Scene::Start, Scene::Editor, Scene::SettingsMenu, Scene::InfoWindows),
-                         [](const auto& info) {
-                           switch (info.param) {
-                             case Scene::Start:
-                               return std::string("StartScreen");
-                             case Scene::Editor:
-                               return std::string("EditorWithAPhoto");
-                             case Scene::SettingsMenu:
-                               return std::string("SettingsMenuOpen");
-                             case Scene::InfoWindows:
-                               return std::string("InformationWindows");
-                           }
-                           return std::string();
-                         });
+                         test_name);
+INSTANTIATE_TEST_SUITE_P(Screens, RescaledLayout, ::testing::Values(Scene::Start, Scene::Editor, Scene::InfoWindows),
+                         test_name);
 
 }  // namespace
 }  // namespace tavimoro

@@ -72,7 +72,8 @@ struct Ui {
   bool settle = false;       // the layout measured itself anew: one more frame shows it settled
 
   void ask(Intent intent) { intents.push_back(std::move(intent)); }
-  // Pixels for a size in points: every size a screen draws goes through here.
+  // Pixels for a size in points: every size a screen draws goes through here. Hairlines (the borders
+  // of 1) stay one pixel, like the toolkit's own: at 1.5x a line of 1.5 pixels would only blur.
   float px(float points) const { return points * fonts.scale; }
   ImVec2 px(float x, float y) const { return ImVec2(x * fonts.scale, y * fonts.scale); }
 };
