@@ -17,6 +17,7 @@
 #include "base/log.h"
 #include "i18n/translations.h"
 #include "tavimoro/durable_write.h"
+#include "tavimoro/file_names.h"
 #include "tavimoro/online.h"
 #include "tavimoro/sheet.h"
 #include "tavimoro/utf8.h"
@@ -104,7 +105,7 @@ void save_sheet(AppState& state, Gui& gui, SheetFormat format, double time) {
   const Clock::time_point began = Clock::now();
   const bool pdf = format == SheetFormat::Pdf;
   const std::string extension = pdf ? "pdf" : "jpg";
-  const std::string name = base_name(state) + "-print-" + sheet_paper_name(state.paper) + "." + extension;
+  const std::string name = sheet_file_name(base_name(state), state.paper, extension);
   const auto path = save_dialog(state, gui, pdf ? TextKey::SaveSheetPdf : TextKey::SaveSheetJpeg, name,
                                 pdf ? "PDF" : "JPEG", extension);
   if (!path) return;
