@@ -13,11 +13,10 @@
 #include "i18n/lang.h"
 #include "tavimoro/geom.h"
 #include "tavimoro/refine.h"
+#include "tavimoro/sheet.h"
 #include "tavimoro/specs.h"
 
 namespace tavimoro::cli {
-
-inline constexpr std::uint64_t DEFAULT_COPIES = 99;  // as many as fit
 
 enum class Command : std::uint8_t { Run, Help, Version, ListSpecs };
 

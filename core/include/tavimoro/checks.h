@@ -48,6 +48,9 @@ Severity severity_of(FindingKind kind);
 std::string_view finding_kind_name(FindingKind kind);
 std::string_view severity_name(Severity severity);
 
+// Today's date in UTC as YYYY-MM-DD, the form CheckInput::today takes.
+std::string today_utc();
+
 // Everything the checks read; spec and finished are borrowed from the caller.
 struct CheckInput {
   std::optional<std::uint32_t> face_count;  // absent: no face line
