@@ -8,6 +8,7 @@
 #include <numbers>
 #include <vector>
 
+#include "cpu_features.h"
 #include "tavimoro/workers.h"
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -119,11 +120,6 @@ struct RingRows {
 // number, more than the float spacing below 256).
 #if TAVIMORO_RESIZE_SSE2 && defined(__GNUC__) && defined(__x86_64__)
 #define TAVIMORO_RESIZE_AVX2 1
-bool has_avx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
-
 // The same eight pixels a step: each half of a register takes four pixels from one 16-byte load,
 // spread into four-byte words by a byte shuffle; the arithmetic is the vector form's, lane by lane.
 // Returns how many pixels it did; the loads read up to 16 bytes from a group's start, so it stops

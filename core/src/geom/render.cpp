@@ -10,6 +10,8 @@
 #include <span>
 #include <vector>
 
+#include "cpu_features.h"
+
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #include <immintrin.h>
@@ -56,10 +58,6 @@ struct Source {
 // GCC and Clang compile an AVX2 form beside the SSE2 one and pick it at run time.
 #if defined(__GNUC__) && defined(__x86_64__)
 #define TAVIMORO_GEOM_AVX2 1
-bool has_avx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
 #endif
 using Channels = __m128;
 
