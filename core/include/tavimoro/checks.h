@@ -13,6 +13,11 @@
 
 namespace tavimoro {
 
+// Where the background check reads the wall: the finished photo's two top corners, as shares of its
+// width and height. The first handles look for the wall in the same corners of the photo.
+inline constexpr float BACKGROUND_STRIP_WIDTH = 0.16f;
+inline constexpr float BACKGROUND_STRIP_HEIGHT = 0.22f;
+
 enum class Severity : std::uint8_t { Good = 0, Warning = 1, Problem = 2 };
 
 // The values are consecutive rows of the translation table, in this order.
