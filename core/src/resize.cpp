@@ -577,25 +577,6 @@ void resize_gray709(const Plan& plan, const RgbImage& source, std::uint32_t tw, 
   resize_rows(rows, plan.vertical, plan.horizontal, source.width, target, tw, th, 1, first, count);
 }
 
-// Bands of output rows on the workers; every row is made the same way whichever band holds it.
-template <class Band>
-void in_bands(std::uint32_t rows, Workers& workers, const Band& band) {
-  constexpr std::uint32_t MIN_BAND_ROWS = 8;
-  constexpr unsigned BANDS_PER_THREAD = 4;
-  const auto bands = static_cast<std::uint32_t>(std::clamp<std::uint64_t>(
-      std::min<std::uint64_t>(std::uint64_t{workers.size()} * BANDS_PER_THREAD, rows / MIN_BAND_ROWS), 1, rows));
-  const auto run = [&](std::size_t i, unsigned) {
-    const auto first = static_cast<std::uint32_t>(std::uint64_t{rows} * i / bands);
-    const auto end = static_cast<std::uint32_t>(std::uint64_t{rows} * (i + 1) / bands);
-    band(first, end - first);
-  };
-  if (bands == 1 || workers.size() == 1) {
-    band(0, rows);
-    return;
-  }
-  workers.run(bands, run);
-}
-
 }  // namespace
 
 RgbImage resize_triangle(const RgbImage& source, std::uint32_t width, std::uint32_t height) {
@@ -614,7 +595,8 @@ RgbImage resize_triangle(const RgbImage& source, std::uint32_t width, std::uint3
 void resize_triangle_into(const RgbImage& source, RgbImage& target, Workers& workers) {
   const std::uint32_t width = target.width, height = target.height;
   const Plan plan = triangle_plan(source.width, source.height, width, height);
-  in_bands(height, workers, [&](std::uint32_t first, std::uint32_t count) {
+  // Every row is made the same way whichever band holds it.
+  workers.run_bands(workers.row_bands(height), [&](std::size_t, std::uint32_t first, std::uint32_t count) {
     resize_image(plan, source.pixels.data(), source.width, target.row(first), width, height, 3, first, count);
   });
 }
@@ -640,7 +622,7 @@ GrayImage resize_triangle_gray709(const RgbImage& source, std::uint32_t width, s
 GrayImage resize_triangle_gray709(const RgbImage& source, std::uint32_t width, std::uint32_t height, Workers& workers) {
   GrayImage result(width, height);
   const Plan plan = triangle_plan(source.width, source.height, width, height);
-  in_bands(height, workers, [&](std::uint32_t first, std::uint32_t count) {
+  workers.run_bands(workers.row_bands(height), [&](std::size_t, std::uint32_t first, std::uint32_t count) {
     resize_gray709(plan, source, width, height, first, count, result.row(first));
   });
   return result;

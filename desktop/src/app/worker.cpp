@@ -97,15 +97,7 @@ RgbImage display_copy(const RgbImage& photo, Workers& workers) {
     const auto height =
         std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::floor(f * static_cast<float>(photo.height))));
     if (std::uint64_t{width} * height != std::uint64_t{photo.width} * photo.height) {
-      // One band of rows per thread; each band is exactly those rows of the whole resize.
-      RgbImage copy(width, height);
-      const std::uint32_t band = (height + workers.size() - 1) / workers.size();
-      const std::size_t bands = (height + band - 1) / band;
-      workers.run(bands, [&](std::size_t index, unsigned) {
-        const auto first = static_cast<std::uint32_t>(index) * band;
-        resize_triangle_rows(photo, width, height, first, std::min(band, height - first), copy.row(first));
-      });
-      return copy;
+      return resize_triangle(photo, width, height, workers);
     }
   }
   return photo;
