@@ -20,15 +20,10 @@ namespace {
 std::vector<PlannedOutput> named_outputs(const Options& options, const std::string& base) {
   std::vector<PlannedOutput> planned;
   for (OutputKind kind : options.make) {
-    switch (kind) {
-      case OutputKind::Online: planned.push_back({kind, *options.out_dir / (base + ".jpg")}); break;
-      case OutputKind::SheetPdf:
-        planned.push_back({kind, *options.out_dir / sheet_file_name(base, options.paper, "pdf")});
-        break;
-      case OutputKind::SheetJpeg:
-        planned.push_back({kind, *options.out_dir / sheet_file_name(base, options.paper, "jpg")});
-        break;
-    }
+    const OutputFormat& format = output_format(kind);
+    const std::string name = format.sheet ? sheet_file_name(base, options.paper, format.extension)
+                                          : base + "." + std::string(format.extension);
+    planned.push_back({kind, *options.out_dir / name});
   }
   return planned;
 }

@@ -67,7 +67,7 @@ std::expected<Encoded, std::string> encode_output(const Options& options, Online
     if (!online) return std::unexpected(std::move(online.error()));
     return Encoded{std::move(online->bytes), online->photo.image.width, online->photo.image.height};
   }
-  const SheetFormat format = kind == OutputKind::SheetPdf ? SheetFormat::Pdf : SheetFormat::Jpeg;
+  const SheetFormat format = *output_format(kind).sheet;
   const SheetLayout layout = layout_sheet(spec, options.paper, options.copies);
   auto sheet = export_sheet(checked, spec, options.paper, options.copies, format, tr(options.lang, TextKey::RulerHint));
   if (!sheet) return std::unexpected(std::move(sheet.error()));
