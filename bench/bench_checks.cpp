@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "tavimoro/checks.h"
+#include "../core/tests/test_images.h"
 
 namespace {
 
@@ -11,12 +12,7 @@ using namespace tavimoro;
 
 FinishedPhoto finished_photo() {
   FinishedPhoto photo;
-  photo.image = RgbImage(600, 600);
-  std::uint32_t seed = 11;
-  for (std::uint8_t& v : photo.image.pixels) {
-    seed = seed * 1664525u + 1013904223u;
-    v = static_cast<std::uint8_t>(160 + (seed >> 27));
-  }
+  photo.image = light_noise_image(600, 600, 11);
   photo.frame.scale = 1.2f;
   return photo;
 }

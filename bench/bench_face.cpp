@@ -15,23 +15,11 @@
 #include "tavimoro/face.h"
 #include "tavimoro/face_detector.h"
 #include "tavimoro/resize.h"
+#include "../core/tests/test_images.h"
 
 namespace {
 
 using namespace tavimoro;
-
-std::optional<GrayImage> read_pgm(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string magic;
-  std::uint32_t width = 0, height = 0, maxval = 0;
-  in >> magic >> width >> height >> maxval;
-  in.get();
-  if (!in || magic != "P5" || maxval != 255) return std::nullopt;
-  GrayImage image(width, height);
-  in.read(reinterpret_cast<char*>(image.pixels.data()), static_cast<std::streamsize>(image.pixels.size()));
-  if (!in) return std::nullopt;
-  return image;
-}
 
 struct Fixture {
   std::string name;
@@ -46,7 +34,7 @@ std::vector<Fixture> fixtures() {
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
     if (entry.path().extension() != ".pgm") continue;
-    if (std::optional<GrayImage> image = read_pgm(entry.path()))
+    if (std::optional<GrayImage> image = read_pgm_file(entry.path()))
       found.push_back({entry.path().stem().string(), std::move(*image)});
   }
   std::sort(found.begin(), found.end(), [](const Fixture& a, const Fixture& b) { return a.name < b.name; });

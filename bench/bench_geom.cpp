@@ -5,21 +5,14 @@
 
 #include "tavimoro/geom.h"
 #include "tavimoro/specs.h"
+#include "../core/tests/test_images.h"
 
 namespace {
 
 using namespace tavimoro;
 
 const RgbImage& camera_photo() {
-  static const RgbImage photo = [] {
-    RgbImage image(4000, 3000);
-    std::uint32_t seed = 7;
-    for (std::uint8_t& v : image.pixels) {
-      seed = seed * 1664525u + 1013904223u;
-      v = static_cast<std::uint8_t>(seed >> 24);
-    }
-    return image;
-  }();
+  static const RgbImage photo = noise_image(4000, 3000, 7);
   return photo;
 }
 

@@ -47,6 +47,7 @@
 #include "tavimoro/resize.h"
 #include "tavimoro/specs.h"
 #include "tavimoro/workers.h"
+#include "../core/tests/test_images.h"
 
 namespace {
 
@@ -344,19 +345,6 @@ void BM_RenderPreviewOneThread(benchmark::State& state) {
   judge(state, "render/preview", median(times) * 1e3, 0.8, of);
 }
 
-std::optional<GrayImage> read_pgm(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string magic;
-  std::uint32_t width = 0, height = 0, maxval = 0;
-  in >> magic >> width >> height >> maxval;
-  in.get();
-  if (!in || magic != "P5" || maxval != 255) return std::nullopt;
-  GrayImage image(width, height);
-  in.read(reinterpret_cast<char*>(image.pixels.data()), static_cast<std::streamsize>(image.pixels.size()));
-  if (!in) return std::nullopt;
-  return image;
-}
-
 bool write_pgm(const std::filesystem::path& path, const GrayImage& image) {
   std::ofstream out(path, std::ios::binary);
   out << "P5\n" << image.width << ' ' << image.height << "\n255\n";
@@ -385,7 +373,7 @@ std::vector<DetectImage> detect_images(const std::filesystem::path& folder) {
     const std::string extension = file.extension().string();
     DetectImage image{file.parent_path().filename().string() + "/" + file.stem().string(), file, {}};
     if (extension == ".pgm") {
-      if (auto gray = read_pgm(file)) image.gray = std::move(*gray);
+      if (auto gray = read_pgm_file(file)) image.gray = std::move(*gray);
     } else if (extension == ".jpg") {
       auto loaded = load_photo(read_file(file));
       if (!loaded) continue;

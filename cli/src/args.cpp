@@ -115,16 +115,10 @@ std::expected<std::vector<OutputKind>, UsageError> parse_make(std::string_view l
   while (true) {
     const auto comma = list.find(',');
     const std::string_view item = list.substr(0, comma);
-    OutputKind kind;
-    if (item == "online") {
-      kind = OutputKind::Online;
-    } else if (item == "pdf") {
-      kind = OutputKind::SheetPdf;
-    } else if (item == "jpeg") {
-      kind = OutputKind::SheetJpeg;
-    } else {
-      return usage(lang, TextKey::CliUnknownOutput, {item});
-    }
+    const auto format = std::find_if(OUTPUT_FORMATS.begin(), OUTPUT_FORMATS.end(),
+                                     [item](const OutputFormat& f) { return f.make_name == item; });
+    if (format == OUTPUT_FORMATS.end()) return usage(lang, TextKey::CliUnknownOutput, {item});
+    const OutputKind kind = format->kind;
     if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) kinds.push_back(kind);
     if (comma == std::string_view::npos) break;
     list.remove_prefix(comma + 1);

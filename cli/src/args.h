@@ -13,15 +13,15 @@
 #include "i18n/lang.h"
 #include "tavimoro/geom.h"
 #include "tavimoro/refine.h"
+#include "tavimoro/output_formats.h"
+#include "tavimoro/sheet.h"
 #include "tavimoro/specs.h"
 
 namespace tavimoro::cli {
 
-inline constexpr std::uint64_t DEFAULT_COPIES = 99;  // as many as fit
-
 enum class Command : std::uint8_t { Run, Help, Version, ListSpecs };
 
-enum class OutputKind : std::uint8_t { Online, SheetPdf, SheetJpeg };
+using tavimoro::OutputKind;
 
 // "-" on the command line: the photo comes from standard input.
 inline constexpr std::string_view STDIN_PHOTO = "-";

@@ -17,6 +17,7 @@
 #include "progress.h"
 #include "report.h"
 #include "spec_list.h"
+#include "tavimoro/checks.h"
 #include "tavimoro/durable_write.h"
 #include "system.h"
 #include "tavimoro/version.h"
@@ -24,14 +25,6 @@
 
 namespace tavimoro::cli {
 namespace {
-
-std::string today_utc() {
-  const std::chrono::year_month_day day{std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now())};
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(day.year()), static_cast<unsigned>(day.month()),
-                static_cast<unsigned>(day.day()));
-  return text;
-}
 
 // The message quotes what the command line held, which may carry control characters.
 int usage_error(Lang lang, const std::string& message) {

@@ -13,25 +13,17 @@
 
 namespace tavimoro::cli {
 
-std::string photo_stem(std::string_view photo) {
-  if (photo == STDIN_PHOTO) return "";
-  const std::string name = path_utf8(utf8_path(photo).filename());
-  const auto dot = name.rfind('.');
-  if (dot == std::string::npos || dot == 0 || name == "..") return name;
-  return name.substr(0, dot);
-}
+std::string photo_stem(std::string_view photo) { return photo == STDIN_PHOTO ? "" : tavimoro::photo_stem(utf8_path(photo)); }
 
 namespace {
 
 std::vector<PlannedOutput> named_outputs(const Options& options, const std::string& base) {
   std::vector<PlannedOutput> planned;
-  const std::string sheet_base = base + "-print-" + std::string(sheet_paper_name(options.paper));
   for (OutputKind kind : options.make) {
-    switch (kind) {
-      case OutputKind::Online: planned.push_back({kind, *options.out_dir / (base + ".jpg")}); break;
-      case OutputKind::SheetPdf: planned.push_back({kind, *options.out_dir / (sheet_base + ".pdf")}); break;
-      case OutputKind::SheetJpeg: planned.push_back({kind, *options.out_dir / (sheet_base + ".jpg")}); break;
-    }
+    const OutputFormat& format = output_format(kind);
+    const std::string name = format.sheet ? sheet_file_name(base, options.paper, format.extension)
+                                          : base + "." + std::string(format.extension);
+    planned.push_back({kind, *options.out_dir / name});
   }
   return planned;
 }

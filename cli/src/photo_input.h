@@ -13,7 +13,8 @@ namespace tavimoro::cli {
 using tavimoro::MAX_PHOTO_FILE_BYTES;
 
 struct ReadError {
-  enum class Kind : std::uint8_t { Unopenable, TooLarge, Failed } kind;
+  using Kind = PhotoFileError::Kind;  // never NotRegular: what is not a regular file is read as a stream
+  Kind kind;
   std::string log;  // English, for the report's "log" field
   std::string os_text;  // the operating system's own text; empty for TooLarge
 };

@@ -23,6 +23,7 @@
 #include "tavimoro/online.h"
 #include "tavimoro/refine.h"
 #include "tavimoro/photo_load.h"
+#include "i18n/photo_messages.h"
 #include "i18n/translations.h"
 #include "tavimoro/sheet.h"
 
@@ -66,7 +67,7 @@ std::expected<Encoded, std::string> encode_output(const Options& options, Online
     if (!online) return std::unexpected(std::move(online.error()));
     return Encoded{std::move(online->bytes), online->photo.image.width, online->photo.image.height};
   }
-  const SheetFormat format = kind == OutputKind::SheetPdf ? SheetFormat::Pdf : SheetFormat::Jpeg;
+  const SheetFormat format = *output_format(kind).sheet;
   const SheetLayout layout = layout_sheet(spec, options.paper, options.copies);
   auto sheet = export_sheet(checked, spec, options.paper, options.copies, format, tr(options.lang, TextKey::RulerHint));
   if (!sheet) return std::unexpected(std::move(sheet.error()));
@@ -117,18 +118,13 @@ PhotoReport process(const Options& options, std::string_view photo, const PhotoP
     const auto bytes = read_photo(photo);
     if (!bytes) {
       const ReadError& error = bytes.error();
-      // As in the desktop app: a file that cannot be opened is told in the system's words.
-      std::string_view message = tr(lang, TextKey::NotAPhoto);
-      if (error.kind == ReadError::Kind::Unopenable) message = error.os_text;
-      if (error.kind == ReadError::Kind::TooLarge) message = tr(lang, TextKey::PhotoTooLarge);
-      return failed(photo, message, error.log);
+      return failed(photo, photo_read_message(lang, error.kind, error.os_text), error.log);
     }
     // The header tells the size before anything is decoded; the photo waits for room for it.
     if (const auto needs = peek_load_memory(*bytes)) room = budget.reserve(*needs);
     auto result = load_photo(*bytes, workers);
     if (!result) {
-      const bool too_small = std::holds_alternative<LoadError::TooSmall>(result.error().kind);
-      return failed(photo, too_small ? tr(lang, TextKey::PhotoTooSmall) : tr(lang, TextKey::NotAPhoto), result.error().text());
+      return failed(photo, photo_load_message(lang, result.error()), result.error().text());
     }
     loaded = std::move(*result);
   }

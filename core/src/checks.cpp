@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -9,6 +11,14 @@
 #include "tavimoro/numeric.h"
 
 namespace tavimoro {
+
+std::string today_utc() {
+  const std::chrono::year_month_day day{std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now())};
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(day.year()), static_cast<unsigned>(day.month()),
+                static_cast<unsigned>(day.day()));
+  return text;
+}
 namespace {
 
 struct KindInfo {
@@ -36,9 +46,7 @@ constexpr std::array<KindInfo, FINDING_KIND_COUNT> KINDS{{
 constexpr float OUTSIDE_LIMIT = 0.004f;
 // The resolution the thresholds are stated at: 0.5 and 0.85 are 150 and 255 source pixels per inch.
 constexpr float RESOLUTION_DPI = 300.0f;
-// The two top corners, as shares of the finished photo's width and height, at least two pixels.
-constexpr float BACKGROUND_STRIP_WIDTH = 0.16f;
-constexpr float BACKGROUND_STRIP_HEIGHT = 0.22f;
+// The two top corners (BACKGROUND_STRIP_WIDTH and _HEIGHT), at least two pixels.
 constexpr float BACKGROUND_STRIP_MIN_PX = 2.0f;
 // The face region, in head heights: below the crown, above the chin, to each side of the centre line.
 constexpr float FACE_BELOW_CROWN = 0.3f;

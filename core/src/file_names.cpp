@@ -189,4 +189,20 @@ std::string sheet_paper_name(PaperSize paper_size) {
   return name;
 }
 
+std::string photo_stem(const std::filesystem::path& path) {
+  const std::string name = path_utf8(path.filename());
+  const std::size_t dot = name.rfind('.');
+  if (name == ".." || dot == std::string::npos || dot == 0) return valid_utf8(name);
+  return valid_utf8(std::string_view(name).substr(0, dot));
+}
+
+std::string sheet_file_name(std::string_view base, PaperSize paper, std::string_view extension) {
+  std::string name(base);
+  name += "-print-";
+  name += sheet_paper_name(paper);
+  name += '.';
+  name += extension;
+  return name;
+}
+
 }  // namespace tavimoro

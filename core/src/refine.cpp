@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+#include "tavimoro/checks.h"
+
 namespace tavimoro {
 namespace {
 
@@ -41,8 +43,8 @@ constexpr double MAX_SHADE_DISTANCE = 0.5;
 constexpr double PLAIN_VARIANCE = 4 * VARIANCE_FLOOR;  // of brightness within a patch
 // Where else the background shows: the photo's upper corners, as wide and tall as the background
 // check reads them, and patches beside the top of the head.
-constexpr float CORNER_WIDTH = 0.16f;
-constexpr float CORNER_HEIGHT = 0.22f;
+constexpr float CORNER_WIDTH = BACKGROUND_STRIP_WIDTH;
+constexpr float CORNER_HEIGHT = BACKGROUND_STRIP_HEIGHT;
 constexpr int MAX_CORNER_CELLS = 32;
 constexpr float SIDE_NEAR = 0.15f;  // box widths beyond the box's side
 constexpr float SIDE_FAR = 0.4f;

@@ -8,6 +8,7 @@
 #include <numbers>
 #include <vector>
 
+#include "cpu_features.h"
 #include "tavimoro/workers.h"
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -119,11 +120,6 @@ struct RingRows {
 // number, more than the float spacing below 256).
 #if TAVIMORO_RESIZE_SSE2 && defined(__GNUC__) && defined(__x86_64__)
 #define TAVIMORO_RESIZE_AVX2 1
-bool has_avx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
-
 // The same eight pixels a step: each half of a register takes four pixels from one 16-byte load,
 // spread into four-byte words by a byte shuffle; the arithmetic is the vector form's, lane by lane.
 // Returns how many pixels it did; the loads read up to 16 bytes from a group's start, so it stops
@@ -581,25 +577,6 @@ void resize_gray709(const Plan& plan, const RgbImage& source, std::uint32_t tw, 
   resize_rows(rows, plan.vertical, plan.horizontal, source.width, target, tw, th, 1, first, count);
 }
 
-// Bands of output rows on the workers; every row is made the same way whichever band holds it.
-template <class Band>
-void in_bands(std::uint32_t rows, Workers& workers, const Band& band) {
-  constexpr std::uint32_t MIN_BAND_ROWS = 8;
-  constexpr unsigned BANDS_PER_THREAD = 4;
-  const auto bands = static_cast<std::uint32_t>(std::clamp<std::uint64_t>(
-      std::min<std::uint64_t>(std::uint64_t{workers.size()} * BANDS_PER_THREAD, rows / MIN_BAND_ROWS), 1, rows));
-  const auto run = [&](std::size_t i, unsigned) {
-    const auto first = static_cast<std::uint32_t>(std::uint64_t{rows} * i / bands);
-    const auto end = static_cast<std::uint32_t>(std::uint64_t{rows} * (i + 1) / bands);
-    band(first, end - first);
-  };
-  if (bands == 1 || workers.size() == 1) {
-    band(0, rows);
-    return;
-  }
-  workers.run(bands, run);
-}
-
 }  // namespace
 
 RgbImage resize_triangle(const RgbImage& source, std::uint32_t width, std::uint32_t height) {
@@ -618,7 +595,8 @@ RgbImage resize_triangle(const RgbImage& source, std::uint32_t width, std::uint3
 void resize_triangle_into(const RgbImage& source, RgbImage& target, Workers& workers) {
   const std::uint32_t width = target.width, height = target.height;
   const Plan plan = triangle_plan(source.width, source.height, width, height);
-  in_bands(height, workers, [&](std::uint32_t first, std::uint32_t count) {
+  // Every row is made the same way whichever band holds it.
+  workers.run_bands(workers.row_bands(height), [&](std::size_t, std::uint32_t first, std::uint32_t count) {
     resize_image(plan, source.pixels.data(), source.width, target.row(first), width, height, 3, first, count);
   });
 }
@@ -644,7 +622,7 @@ GrayImage resize_triangle_gray709(const RgbImage& source, std::uint32_t width, s
 GrayImage resize_triangle_gray709(const RgbImage& source, std::uint32_t width, std::uint32_t height, Workers& workers) {
   GrayImage result(width, height);
   const Plan plan = triangle_plan(source.width, source.height, width, height);
-  in_bands(height, workers, [&](std::uint32_t first, std::uint32_t count) {
+  workers.run_bands(workers.row_bands(height), [&](std::size_t, std::uint32_t first, std::uint32_t count) {
     resize_gray709(plan, source, width, height, first, count, result.row(first));
   });
   return result;

@@ -82,6 +82,13 @@ void append_code_point(std::string& out, char32_t c) {
   }
 }
 
+std::string valid_utf8(std::string_view bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  for (std::size_t pos = 0; pos < bytes.size();) append_code_point(text, next_code_point(bytes, pos));
+  return text;
+}
+
 std::filesystem::path utf8_path(std::string_view text) {
   return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }

@@ -31,6 +31,13 @@ unsigned usable_cpu_count() {
   return std::max(std::thread::hardware_concurrency(), 1u);
 }
 
+Workers::RowBands::RowBands(std::uint32_t rows, unsigned threads)
+    : rows(rows),
+      count(threads <= 1 ? 1
+                         : static_cast<std::uint32_t>(std::clamp<std::uint64_t>(
+                               std::min<std::uint64_t>(std::uint64_t{threads} * BANDS_PER_THREAD, rows / MIN_BAND_ROWS),
+                               1, std::max<std::uint32_t>(rows, 1)))) {}
+
 unsigned default_worker_count() { return std::min(usable_cpu_count(), MAX_WORKER_THREADS); }
 
 Workers::Workers(unsigned count, std::stop_token stop) : stop_(std::move(stop)) {

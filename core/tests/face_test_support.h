@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tavimoro/image.h"
+#include "test_images.h"
 
 namespace tavimoro::face_test {
 
@@ -21,21 +22,14 @@ inline std::optional<std::filesystem::path> fixture_dir() {
   return std::filesystem::path(root) / "faces";
 }
 
-// Binary 8-bit PGM (P5, maxval 255) with no comments, as the fixtures are written.
+// A fixture's PGM; a file that does not read fails the test.
 inline GrayImage read_pgm(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string magic;
-  std::uint32_t width = 0, height = 0, maxval = 0;
-  in >> magic >> width >> height >> maxval;
-  in.get();
-  if (!in || magic != "P5" || maxval != 255) {
-    ADD_FAILURE() << "not a P5 PGM: " << path;
+  std::optional<GrayImage> image = read_pgm_file(path);
+  if (!image) {
+    ADD_FAILURE() << "not a whole P5 PGM: " << path;
     return {};
   }
-  GrayImage image(width, height);
-  in.read(reinterpret_cast<char*>(image.pixels.data()), static_cast<std::streamsize>(image.pixels.size()));
-  if (!in) ADD_FAILURE() << "short PGM: " << path;
-  return image;
+  return std::move(*image);
 }
 
 struct Fixture {

@@ -1,4 +1,5 @@
 #include "tavimoro/file_names.h"
+#include "tavimoro/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,23 @@ TEST(FileNames, SheetPaperNameDropsTheSpacesAndTheTimesSign) {
       {PaperSize::A4, "A4"},          {PaperSize::Photo10x15, "10x15cm"},
   };
   for (const auto& [paper_size, name] : cases) EXPECT_EQ(sheet_paper_name(paper_size), name);
+}
+
+TEST(PhotoStem, IsTheNameBeforeItsLastDot) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"IMG_1234.JPG", "IMG_1234"},
+      {"/photos/archive.tar.gz", "archive.tar"},
+      {".hidden", ".hidden"},
+      {"README", "README"},
+      {"photos/..", ".."},
+      {"photos/", ""},
+      {"Mi foto (1).jpeg", "Mi foto (1)"},
+      {"caf\xC3\xA9.png", "caf\xC3\xA9"},
+#ifndef _WIN32  // a Windows name is wide text, always Unicode
+      {"bad\xFF.png", "bad\xEF\xBF\xBD"},  // not UTF-8: U+FFFD in its place
+#endif
+  };
+  for (const auto& [path, stem] : cases) EXPECT_EQ(photo_stem(utf8_path(path)), stem) << path;
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "tavimoro/geom.h"
+#include "test_images.h"
 
 #include <gtest/gtest.h>
 
@@ -369,14 +370,6 @@ RgbImage render_by_definition(const RgbImage& src, const CropFrame& f, std::uint
   return out;
 }
 
-RgbImage noise(std::uint32_t w, std::uint32_t h, std::uint32_t seed) {
-  RgbImage image(w, h);
-  for (std::uint8_t& v : image.pixels) {
-    seed = seed * 1664525u + 1013904223u;
-    v = static_cast<std::uint8_t>(seed >> 24);
-  }
-  return image;
-}
 
 TEST(RenderFinished, EverySampleFollowsTheDefinitionBitForBit) {
   struct Case {
@@ -395,7 +388,7 @@ TEST(RenderFinished, EverySampleFollowsTheDefinitionBitForBit) {
       {"one column", 1, 300, "id-2x2", {{0.5f, 20}, {0.5f, 280}}, PREVIEW_DPI},
   };
   for (const Case& c : cases) {
-    const RgbImage source = noise(c.width, c.height, c.width * 7919u + c.height);
+    const RgbImage source = noise_image(c.width, c.height, c.width * 7919u + c.height);
     const FinishedPhoto photo = render_finished(source, spec(c.spec), c.marks, c.dpi).value();
     std::uint64_t outside = 0;
     const RgbImage expected = render_by_definition(source, photo.frame, outside);
@@ -418,7 +411,7 @@ TEST(RenderFinished, WidestSamplerCodeGivesTheReferenceBytes) {
   Workers one(1), three(3);
   for (int round = 0; round < 60; ++round) {
     const std::uint32_t w = 200 + next() % 1500, h = 200 + next() % 1500;
-    const RgbImage source = noise(w, h, next());
+    const RgbImage source = noise_image(w, h, next());
     const auto fw = static_cast<float>(w), fh = static_cast<float>(h);
     HeadMarks marks{{uniform(-0.2f * fw, 1.2f * fw), uniform(-0.2f * fh, 1.2f * fh)},
                     {uniform(-0.2f * fw, 1.2f * fw), uniform(-0.2f * fh, 1.2f * fh)}};
@@ -464,7 +457,7 @@ TEST(RenderFinished, ResultDoesNotDependOnTheThreadCount) {
 
 TEST(RenderFinished, RendersFromSeveralThreadsAtOnceAgree) {
   // One set of workers serves one render at a time; a render arriving meanwhile waits and is still whole.
-  const RgbImage source = noise(800, 600, 99);
+  const RgbImage source = noise_image(800, 600, 99);
   const HeadMarks marks{{420, 100}, {380, 560}};
   const PhotoSpec& us = spec("us-passport");
   const FinishedPhoto expected = render_finished(source, us, marks, CHECK_DPI).value();

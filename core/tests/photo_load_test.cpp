@@ -18,6 +18,7 @@
 #include "photo_load_fixtures.h"
 #include "tavimoro/face.h"
 #include "tavimoro/resize.h"
+#include "test_images.h"
 
 namespace tavimoro {
 namespace {
@@ -339,12 +340,7 @@ void put_be16(Bytes& bytes, std::size_t at, std::uint16_t value) {
 // segments and after the picture do not touch it.
 TEST(LoadPhoto, JpegWithCodedDataLeftOverBeforeARestartMarkerIsUnreadable) {
   // The sizes of a camera file that showed the fault; detail everywhere, so every block holds data.
-  RgbImage photo(910, 1137);
-  std::uint32_t seed = 3;
-  for (std::uint8_t& v : photo.pixels) {
-    seed = seed * 1664525u + 1013904223u;
-    v = static_cast<std::uint8_t>(seed >> 24);
-  }
+  const RgbImage photo = noise_image(910, 1137, 3);
   const Bytes whole = jpeg(photo, JpegKind::Rgb, 90, false, 1);
   ASSERT_TRUE(load_photo(whole));
   const auto sof = std::search(whole.begin(), whole.end(), std::begin(SOF0), std::end(SOF0));

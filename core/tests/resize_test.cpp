@@ -1,4 +1,5 @@
 #include "tavimoro/resize.h"
+#include "test_images.h"
 
 #include <gtest/gtest.h>
 
@@ -20,15 +21,7 @@ GrayImage gray(std::uint32_t w, std::uint32_t h, std::vector<std::uint8_t> pixel
   return image;
 }
 
-RgbImage noise(std::uint32_t w, std::uint32_t h) {
-  RgbImage image(w, h);
-  std::uint32_t seed = w * 31u + h;
-  for (std::uint8_t& v : image.pixels) {
-    seed = seed * 1664525u + 1013904223u;
-    v = static_cast<std::uint8_t>(seed >> 24);
-  }
-  return image;
-}
+RgbImage noise(std::uint32_t w, std::uint32_t h) { return noise_image(w, h, w * 31u + h); }
 
 TEST(ResizeTriangle, SameSizeIsAnExactCopy) {
   for (const auto& [w, h] : {std::pair{1u, 1u}, std::pair{7u, 3u}, std::pair{64u, 48u}}) {

@@ -17,6 +17,7 @@
 
 #include "tavimoro/online.h"
 #include "tavimoro/sheet.h"
+#include "test_images.h"
 
 namespace tavimoro {
 namespace {
@@ -83,15 +84,7 @@ Outcome export_with_room(const Export& run, std::uint64_t room) {
   return {static_cast<Outcome::Kind>(WEXITSTATUS(status)), error};
 }
 
-RgbImage portrait() {
-  RgbImage image(700, 900);
-  std::uint32_t seed = 7;
-  for (std::uint8_t& v : image.pixels) {
-    seed = seed * 1664525u + 1013904223u;
-    v = static_cast<std::uint8_t>(160 + (seed >> 27));
-  }
-  return image;
-}
+RgbImage portrait() { return light_noise_image(700, 900, 7); }
 
 TEST(ExportMemory, RunningOutAtAnyStepIsAnErrorNeverABrokenFile) {
   if (SANITIZED) GTEST_SKIP() << "the sanitizers' own reservations do not fit under an address-space limit";

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tavimoro/text.h"
+#include "test_images.h"
 
 namespace tavimoro {
 namespace {
@@ -265,12 +266,7 @@ namespace {
 
 // The sheet from the checks' 300 dpi render is the sheet export_sheet renders for itself.
 TEST(ExportSheet, FromTheFinishedPhotoIsTheSameFile) {
-  RgbImage source(1200, 1500);
-  std::uint32_t seed = 5;
-  for (std::uint8_t& v : source.pixels) {
-    seed = seed * 1664525u + 1013904223u;
-    v = static_cast<std::uint8_t>(seed >> 24);
-  }
+  const RgbImage source = noise_image(1200, 1500, 5);
   const HeadMarks marks{{610, 300}, {590, 1100}};
   for (const std::string_view id : {"us-passport", "eu-schengen"}) {
     const PhotoSpec& spec = *spec_by_id(id);

@@ -84,6 +84,32 @@ TEST(Workers, AStopRequestEndsTheWorkBetweenRuns) {
   }
 }
 
+TEST(Workers, RowBandsCoverEveryRowOnceInBandsOfAtLeastEightRows) {
+  struct Case {
+    std::uint32_t rows;
+    unsigned threads;
+    std::uint32_t bands;
+  };
+  const Case cases[] = {{1000, 1, 1}, {1000, 3, 12}, {1000, 8, 32}, {7, 4, 1}, {20, 4, 2}, {1, 8, 1}, {0, 4, 1}};
+  for (const Case& c : cases) {
+    const Workers::RowBands bands(c.rows, c.threads);
+    ASSERT_EQ(bands.count, c.bands) << c.rows << " rows on " << c.threads;
+    EXPECT_EQ(bands.first(0), 0u);
+    EXPECT_EQ(bands.first(bands.count), c.rows);
+    for (std::size_t i = 0; i < bands.count; ++i) {
+      const std::uint32_t size = bands.first(i + 1) - bands.first(i);
+      if (bands.count > 1) EXPECT_GE(size, Workers::RowBands::MIN_BAND_ROWS) << c.rows << " rows, band " << i;
+    }
+  }
+  // A run hands each band over once, with its own rows.
+  Workers workers(3);
+  std::vector<std::atomic<int>> seen(1000);
+  workers.run_bands(workers.row_bands(1000), [&](std::size_t, std::uint32_t first, std::uint32_t count) {
+    for (std::uint32_t row = first; row < first + count; ++row) ++seen[row];
+  });
+  for (const auto& n : seen) EXPECT_EQ(n.load(), 1);
+}
+
 TEST(Workers, CallersFromSeveralThreadsTakeTurns) {
   Workers workers(4);
   std::atomic<int> inside{0};

@@ -1,5 +1,5 @@
-// The photo worker on its own: the file rules, the failure table, the stem, the display copy and the
-// one job at a time.
+// The photo worker on its own: the file rules, the failure table, the display copy and the one job at
+// a time.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -19,6 +19,7 @@
 #include "i18n/translations.h"
 #include "posix_compat.h"
 #include "scoped_env.h"
+#include "tavimoro/file_names.h"
 #include "tavimoro/jpeg.h"
 #include "tavimoro/utf8.h"
 
@@ -227,23 +228,6 @@ TEST(PhotoJobs, OneJobAtATimeTheNewestRunsAndClosingStopsAndJoins) {
   EXPECT_EQ(stopped.back(), "6");
   EXPECT_EQ(std::count(began.begin(), began.end(), "5"), 1);
   EXPECT_THROW(replies.back().get(), std::future_error);
-}
-
-TEST(PhotoStem, IsTheNameBeforeItsLastDot) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"IMG_1234.JPG", "IMG_1234"},
-      {"/photos/archive.tar.gz", "archive.tar"},
-      {".hidden", ".hidden"},
-      {"README", "README"},
-      {"photos/..", ".."},
-      {"photos/", ""},
-      {"Mi foto (1).jpeg", "Mi foto (1)"},
-      {"caf\xC3\xA9.png", "caf\xC3\xA9"},
-#ifndef _WIN32  // a Windows name is wide text, always Unicode
-      {"bad\xFF.png", "bad\xEF\xBF\xBD"},  // not UTF-8: U+FFFD in its place
-#endif
-  };
-  for (const auto& [path, stem] : cases) EXPECT_EQ(photo_stem(utf8_path(path)), stem) << path;
 }
 
 TEST(DisplayCopy, LongestSideAtMostSixteenHundredOtherwiseExact) {

@@ -13,6 +13,11 @@
 
 namespace tavimoro {
 
+// Where the background check reads the wall: the finished photo's two top corners, as shares of its
+// width and height. The first handles look for the wall in the same corners of the photo.
+inline constexpr float BACKGROUND_STRIP_WIDTH = 0.16f;
+inline constexpr float BACKGROUND_STRIP_HEIGHT = 0.22f;
+
 enum class Severity : std::uint8_t { Good = 0, Warning = 1, Problem = 2 };
 
 // The values are consecutive rows of the translation table, in this order.
@@ -47,6 +52,9 @@ Severity severity_of(FindingKind kind);
 // The enumerators' own names ("FaceFound", "Good"), for logs and the command-line tool.
 std::string_view finding_kind_name(FindingKind kind);
 std::string_view severity_name(Severity severity);
+
+// Today's date in UTC as YYYY-MM-DD, the form CheckInput::today takes.
+std::string today_utc();
 
 // Everything the checks read; spec and finished are borrowed from the caller.
 struct CheckInput {

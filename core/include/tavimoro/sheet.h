@@ -19,6 +19,8 @@ inline constexpr float SHEET_MARGIN_MM = 4.0f;  // all sides
 inline constexpr float SHEET_GAP_MM = 3.0f;     // between copies, both directions
 inline constexpr float RULER_BAND_MM = 9.0f;    // at the bottom
 inline constexpr float SHEET_DPI = 300.0f;
+// The copies asked for until the user picks a number: more than any paper holds, so as many as fit.
+inline constexpr std::uint64_t DEFAULT_COPIES = 99;
 
 enum class SheetFormat : std::uint8_t { Jpeg, Pdf };
 

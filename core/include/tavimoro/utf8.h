@@ -23,6 +23,10 @@ std::size_t code_point_count(std::string_view text);
 // The first `count` characters of the text, never cutting one in two.
 std::string_view first_code_points(std::string_view text, std::size_t count);
 
+// The bytes with every sequence that is not valid UTF-8 replaced by U+FFFD: file names are bytes on
+// Linux, and what reaches the screen or a proposed name must be UTF-8.
+std::string valid_utf8(std::string_view bytes);
+
 // Appends the character in UTF-8; a value that is no character (a surrogate, or past U+10FFFF) appends
 // U+FFFD.
 void append_code_point(std::string& out, char32_t c);

@@ -63,6 +63,32 @@ class Workers {
         const_cast<void*>(static_cast<const void*>(&task)));
   }
 
+  // An image's rows cut into bands for a run: band i is rows [first(i), first(i + 1)). Several bands
+  // a thread even out threads that start late or run on a busy core; none is under MIN_BAND_ROWS
+  // rows, and one thread takes all the rows as one band.
+  struct RowBands {
+    static constexpr unsigned BANDS_PER_THREAD = 4;
+    static constexpr std::uint32_t MIN_BAND_ROWS = 8;
+    RowBands(std::uint32_t rows, unsigned threads);
+    std::uint32_t first(std::size_t band) const {
+      return static_cast<std::uint32_t>(std::uint64_t{rows} * band / count);
+    }
+    std::uint32_t rows;
+    std::uint32_t count;  // at least 1
+  };
+  RowBands row_bands(std::uint32_t rows) const { return RowBands(rows, size()); }
+
+  // band(index, first_row, row_count) for every band; on the calling thread alone for one band.
+  template <class Band>
+  void run_bands(const RowBands& bands, Band&& band) {
+    const auto one = [&](std::size_t i, unsigned) { band(i, bands.first(i), bands.first(i + 1) - bands.first(i)); };
+    if (bands.count == 1) {
+      one(0, 0);
+      return;
+    }
+    run(bands.count, one);
+  }
+
  private:
   using Thunk = void (*)(void*, std::size_t, unsigned);
 

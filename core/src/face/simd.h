@@ -10,10 +10,5 @@
 #if defined(TAVIMORO_FACE_SSE2) && defined(__GNUC__) && defined(__x86_64__)
 #include <immintrin.h>
 #define TAVIMORO_FACE_AVX2 1
-namespace tavimoro::face {
-inline bool has_avx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
-}  // namespace tavimoro::face
+#include "../cpu_features.h"  // relative: tests include this folder's headers directly
 #endif

@@ -10,6 +10,8 @@
 #include <span>
 #include <vector>
 
+#include "cpu_features.h"
+
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #include <immintrin.h>
@@ -31,9 +33,6 @@ constexpr float ONE_SAMPLE[][2] = {{0.5f, 0.5f}};
 constexpr float FOUR_SAMPLES[][2] = {{0.25f, 0.25f}, {0.75f, 0.25f}, {0.25f, 0.75f}, {0.75f, 0.75f}};
 constexpr float SUPERSAMPLE_ABOVE = 1.6f;
 
-// Several bands per thread even out threads that start late or run on a busy core.
-constexpr unsigned BANDS_PER_THREAD = 4;
-constexpr std::uint32_t MIN_BAND_ROWS = 8;
 // Pixels between the one being drawn and the one whose source rows are prefetched.
 constexpr std::uint32_t PREFETCH_AHEAD = 12;
 
@@ -56,10 +55,6 @@ struct Source {
 // GCC and Clang compile an AVX2 form beside the SSE2 one and pick it at run time.
 #if defined(__GNUC__) && defined(__x86_64__)
 #define TAVIMORO_GEOM_AVX2 1
-bool has_avx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
 #endif
 using Channels = __m128;
 
@@ -491,23 +486,17 @@ std::expected<FinishedPhoto, std::string> render(const RgbImage& source, const P
                    static_cast<float>(source.width),
                    static_cast<float>(source.height)};
 
-  const unsigned threads = workers ? workers->size() : 1;
-  const std::uint32_t rows = f.out_height;
-  const auto bands = static_cast<unsigned>(std::clamp<std::uint64_t>(
-      std::min<std::uint64_t>(std::uint64_t{threads} * BANDS_PER_THREAD, rows / MIN_BAND_ROWS), 1, rows));
-
   // Every pixel is computed the same way whichever thread draws its band, so the image does not
   // depend on the thread count; only the integer outside counts are combined.
-  std::vector<std::uint64_t> outside(bands, 0);
-  const auto band = [&](std::size_t i, unsigned) {
-    const auto first = static_cast<std::uint32_t>(std::uint64_t{rows} * i / bands);
-    const auto end = static_cast<std::uint32_t>(std::uint64_t{rows} * (i + 1) / bands);
-    outside[i] = render_rows(src, table, result.image, first, end, code);
+  const Workers::RowBands bands(f.out_height, workers ? workers->size() : 1);
+  std::vector<std::uint64_t> outside(bands.count, 0);
+  const auto band = [&](std::size_t i, std::uint32_t first, std::uint32_t count) {
+    outside[i] = render_rows(src, table, result.image, first, first + count, code);
   };
-  if (workers && bands > 1) {
-    workers->run(bands, band);
+  if (workers) {
+    workers->run_bands(bands, band);
   } else {
-    for (unsigned i = 0; i < bands; ++i) band(i, 0);
+    band(0, 0, bands.rows);
   }
 
   std::uint64_t outside_pixels = 0;

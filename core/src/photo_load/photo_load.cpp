@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "cpu_features.h"
 #include "photo_load/decode/decode.h"
 #include "photo_load/exif.h"
 #include "photo_load/pixels.h"
@@ -122,11 +123,6 @@ RgbImage turned(const RgbImage& source, int orientation) {
 
 #if (defined(__SSE2__) || defined(_M_X64)) && defined(__GNUC__) && defined(__x86_64__)
 #define TAVIMORO_LOAD_AVX2 1
-bool has_avx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
-
 // The quarter turn's runs for stored columns [0, columns) and the first count / 4 * 4 pixels of each
 // run, four columns by four pixels a step: four stored rows are read sixteen bytes at a time, their
 // pixels spread to words, the words transposed, and each column's four pixels written as twelve

@@ -7,6 +7,7 @@
 #include "app/worker.h"
 #include "base/log.h"
 #include "i18n/translations.h"
+#include "tavimoro/file_names.h"
 
 namespace tavimoro {
 namespace {

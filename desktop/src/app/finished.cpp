@@ -1,6 +1,5 @@
 #include "app/finished.h"
 
-#include <chrono>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -102,11 +101,6 @@ void refresh_loupe(AppState& state, Gui& gui) {
   loupe.left = left;
   loupe.top = top;
   loupe.shown = true;
-}
-
-std::string utc_today() {
-  // The date part of a log line's time stamp, so both agree (times before 1970 included).
-  return format_log_line(std::chrono::system_clock::now(), LogLevel::Info, "").substr(0, 10);
 }
 
 }  // namespace tavimoro

@@ -23,7 +23,4 @@ void refresh_finished(AppState& state, Gui& gui, const std::string& today);
 // The loupe's square of the photo around the held handle, while one is held.
 void refresh_loupe(AppState& state, Gui& gui);
 
-// Today's date in UTC as YYYY-MM-DD.
-std::string utc_today();
-
 }  // namespace tavimoro

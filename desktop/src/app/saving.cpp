@@ -17,7 +17,9 @@
 #include "base/log.h"
 #include "i18n/translations.h"
 #include "tavimoro/durable_write.h"
+#include "tavimoro/file_names.h"
 #include "tavimoro/online.h"
+#include "tavimoro/output_formats.h"
 #include "tavimoro/sheet.h"
 #include "tavimoro/utf8.h"
 
@@ -83,7 +85,10 @@ void write_output(AppState& state, const std::filesystem::path& path, const Expo
 void save_online_photo(AppState& state, Gui& gui, double time) {
   if (!state.photo) return;
   const Clock::time_point began = Clock::now();
-  const auto path = save_dialog(state, gui, TextKey::SaveOnline, base_name(state) + ".jpg", "JPEG", "jpg");
+  const OutputFormat& format = output_format(OutputKind::Online);
+  const std::string extension(format.extension);
+  const auto path = save_dialog(state, gui, TextKey::SaveOnline, base_name(state) + "." + extension,
+                                std::string(format.type_name), extension);
   if (!path) return;
   Exported bytes;
   try {
@@ -102,11 +107,11 @@ void save_online_photo(AppState& state, Gui& gui, double time) {
 void save_sheet(AppState& state, Gui& gui, SheetFormat format, double time) {
   if (!state.photo) return;
   const Clock::time_point began = Clock::now();
-  const bool pdf = format == SheetFormat::Pdf;
-  const std::string extension = pdf ? "pdf" : "jpg";
-  const std::string name = base_name(state) + "-print-" + sheet_paper_name(state.paper) + "." + extension;
-  const auto path = save_dialog(state, gui, pdf ? TextKey::SaveSheetPdf : TextKey::SaveSheetJpeg, name,
-                                pdf ? "PDF" : "JPEG", extension);
+  const OutputFormat& output = sheet_output(format);
+  const std::string extension(output.extension);
+  const std::string name = sheet_file_name(base_name(state), state.paper, extension);
+  const TextKey title = output.kind == OutputKind::SheetPdf ? TextKey::SaveSheetPdf : TextKey::SaveSheetJpeg;
+  const auto path = save_dialog(state, gui, title, name, std::string(output.type_name), extension);
   if (!path) return;
   Exported bytes;
   try {

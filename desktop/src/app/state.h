@@ -16,6 +16,7 @@
 #include "tavimoro/checks.h"
 #include "tavimoro/geom.h"
 #include "tavimoro/image.h"
+#include "tavimoro/sheet.h"
 #include "tavimoro/specs.h"
 #include "tavimoro/workers.h"
 
@@ -27,7 +28,6 @@ inline constexpr double POLL_REPAINT = 0.1;
 inline constexpr double ERROR_SHOW_SECONDS = 7;
 // A saved file's toast: long enough to read where it went and reach its "Show folder" button.
 inline constexpr double SAVED_SHOW_SECONDS = 8;
-inline constexpr std::uint64_t DEFAULT_COPIES = 99;
 
 // Which handle the pointer holds.
 enum class DragTarget : std::uint8_t { None, Top, Chin };

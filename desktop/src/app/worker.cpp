@@ -8,7 +8,7 @@
 
 #include "app/crash.h"
 #include "base/log.h"
-#include "i18n/translations.h"
+#include "i18n/photo_messages.h"
 #include "tavimoro/face.h"
 #include "tavimoro/photo_file.h"
 #include "tavimoro/refine.h"
@@ -38,22 +38,12 @@ FaceResult proposed_marks(const RgbImage& image, Workers& workers, const GrayIma
 // Nothing once `stop` asked for it.
 std::optional<PhotoMessage> open_and_decode(const std::filesystem::path& path, Lang lang, std::string stem,
                                             const std::stop_token& stop) {
-  const std::string not_a_photo(tr(lang, TextKey::NotAPhoto));
-  const std::string too_large(tr(lang, TextKey::PhotoTooLarge));
   auto bytes = read_photo_file(path, MAX_PHOTO_FILE_BYTES);
   if (!bytes) {
-    switch (bytes.error().kind) {
-      case PhotoFileError::Kind::Unopenable:
-        return failed(bytes.error().os_text);
-      case PhotoFileError::Kind::NotRegular:
-        log_warn("read failed: not a regular file");
-        return failed(not_a_photo);
-      case PhotoFileError::Kind::TooLarge:
-        return failed(too_large);
-      case PhotoFileError::Kind::Failed:
-        log_warn("read failed: " + bytes.error().os_text);
-        return failed(not_a_photo);
-    }
+    const PhotoFileError& error = bytes.error();
+    if (error.kind == PhotoFileError::Kind::NotRegular) log_warn("read failed: not a regular file");
+    if (error.kind == PhotoFileError::Kind::Failed) log_warn("read failed: " + error.os_text);
+    return failed(photo_read_message(lang, error.kind, error.os_text));
   }
 
   if (stop.stop_requested()) return std::nullopt;
@@ -63,8 +53,7 @@ std::optional<PhotoMessage> open_and_decode(const std::filesystem::path& path, L
   if (stop.stop_requested()) return std::nullopt;
   if (!loaded) {
     log_warn("load failed: " + loaded.error().text());
-    const bool too_small = std::holds_alternative<LoadError::TooSmall>(loaded.error().kind);
-    return failed(std::string(tr(lang, too_small ? TextKey::PhotoTooSmall : TextKey::NotAPhoto)));
+    return failed(std::string(photo_load_message(lang, loaded.error())));
   }
   *bytes = {};  // the encoded file is not needed any more; the decoded photo is much larger
 
@@ -95,22 +84,6 @@ std::optional<PhotoMessage> open_and_decode(const std::filesystem::path& path, L
 
 }  // namespace
 
-// File names are bytes on Linux; what reaches the screen and the proposed names must be UTF-8.
-std::string valid_utf8(std::string_view bytes) {
-  std::string text;
-  text.reserve(bytes.size());
-  for (std::size_t pos = 0; pos < bytes.size();) append_code_point(text, next_code_point(bytes, pos));
-  return text;
-}
-
-std::string photo_stem(const std::filesystem::path& path) {
-  const std::string name = path_utf8(path.filename());
-  if (name.empty()) return {};
-  const std::size_t dot = name.rfind('.');
-  if (name == ".." || dot == std::string::npos || dot == 0) return valid_utf8(name);
-  return valid_utf8(std::string_view(name).substr(0, dot));
-}
-
 RgbImage display_copy(const RgbImage& photo) {
   Workers workers(display_copy_threads());
   return display_copy(photo, workers);
@@ -124,15 +97,7 @@ RgbImage display_copy(const RgbImage& photo, Workers& workers) {
     const auto height =
         std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::floor(f * static_cast<float>(photo.height))));
     if (std::uint64_t{width} * height != std::uint64_t{photo.width} * photo.height) {
-      // One band of rows per thread; each band is exactly those rows of the whole resize.
-      RgbImage copy(width, height);
-      const std::uint32_t band = (height + workers.size() - 1) / workers.size();
-      const std::size_t bands = (height + band - 1) / band;
-      workers.run(bands, [&](std::size_t index, unsigned) {
-        const auto first = static_cast<std::uint32_t>(index) * band;
-        resize_triangle_rows(photo, width, height, first, std::min(band, height - first), copy.row(first));
-      });
-      return copy;
+      return resize_triangle(photo, width, height, workers);
     }
   }
   return photo;

@@ -48,14 +48,6 @@ struct PhotoJob {
   std::function<void()> repaint;  // callable from any thread
 };
 
-// The bytes with every sequence that is not valid UTF-8 replaced by U+FFFD.
-std::string valid_utf8(std::string_view bytes);
-
-// The part of the final path component before its last dot; the whole name when it has no dot, when
-// its only dot is the first character, or for ".."; empty without a final component. Characters
-// that are not valid UTF-8 become U+FFFD.
-std::string photo_stem(const std::filesystem::path& path);
-
 // Longest side at most DISPLAY_MAX_SIDE, through the shared triangle filter; an exact copy otherwise.
 // The bytes are the same whatever the number of workers.
 RgbImage display_copy(const RgbImage& photo);

@@ -14,6 +14,7 @@
 #include "app/app.h"
 #include "app/finished.h"
 #include "base/log.h"
+#include "tavimoro/checks.h"
 #include "platform/platform.h"
 #include "window/cursors.h"
 #include "window/fonts.h"
@@ -101,7 +102,7 @@ void draw_frame(WindowSystem& system, AppState& state, Gui& gui, FrameInput& inp
   ImGui_ImplSDL2_NewFrame();
   ImGui::NewFrame();
   input.time = ImGui::GetTime();
-  input.today = utc_today();
+  input.today = today_utc();
   gui.repaint_after.reset();
   gui.grab_cursor = false;
   update(state, gui, input);
