@@ -98,7 +98,9 @@ TEST(Workers, RowBandsCoverEveryRowOnceInBandsOfAtLeastEightRows) {
     EXPECT_EQ(bands.first(bands.count), c.rows);
     for (std::size_t i = 0; i < bands.count; ++i) {
       const std::uint32_t size = bands.first(i + 1) - bands.first(i);
-      if (bands.count > 1) EXPECT_GE(size, Workers::RowBands::MIN_BAND_ROWS) << c.rows << " rows, band " << i;
+      if (bands.count > 1) {
+        EXPECT_GE(size, Workers::RowBands::MIN_BAND_ROWS) << c.rows << " rows, band " << i;
+      }
     }
   }
   // A run hands each band over once, with its own rows.
