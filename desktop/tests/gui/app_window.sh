@@ -33,8 +33,19 @@ count() { grep -Ec "$1" "$GUI_LOG" || true; }
 # 1. Command line: splash (no header strip: the top rows are the window background), then the header
 # with the spinner card, then the editor once the photo is in.
 gui_start_app "$big"
-gui_wait_pixel 6 6 F3F7FF 10
-gui_shot 1-splash
+# The splash lasts 0.6 s from the first frame. A loaded machine can take that long to map the window and
+# grab one screenshot, so the splash is shot when it is caught; the frame tests hold its timing.
+first=
+for _ in $(seq 100); do
+  first=$(gui_pixel 6 6)
+  [[ $first == F3F7FF || $first == FFFFFF ]] && break
+  sleep 0.1
+done
+if [[ $first == F3F7FF ]]; then
+  gui_shot 1-splash
+else
+  echo "the splash was over before the first screenshot (top-left pixel $first)"
+fi
 gui_wait_pixel 6 6 FFFFFF 10
 [[ $(count 'faces found') == 0 ]] || gui_fail "the photo was in before the finding state could be seen"
 gui_shot 2-finding
