@@ -13,6 +13,7 @@
 
 
 #include "camera_jpeg.h"
+#include "proc_status.h"
 #include "tavimoro/photo_load.h"
 
 namespace {
@@ -68,16 +69,6 @@ void BM_LoadPhoto12MPOrientation6(benchmark::State& state) {
     if (!photo) state.SkipWithError(photo.error().text().c_str());
     benchmark::DoNotOptimize(photo);
   }
-}
-
-// kB values of /proc/self/status.
-long status_kb(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  const std::size_t length = std::strlen(field);
-  while (std::getline(status, line))
-    if (line.compare(0, length, field) == 0) return std::strtol(line.c_str() + length, nullptr, 10);
-  return -1;
 }
 
 // Resets the peak resident size (VmHWM) to the current one.

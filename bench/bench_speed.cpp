@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "camera_jpeg.h"
+#include "proc_status.h"
 #include "photo_load/pixels.h"
 #include "tavimoro/assets.h"
 #include "tavimoro/face.h"
@@ -274,16 +275,6 @@ void BM_OpenTurned12MP(benchmark::State& state) {
 }
 void BM_Open50MP(benchmark::State& state) {
   open_against_floor(state, "open/50mp", photo_50mp(), goal_for_cores(1.0, 0.8));
-}
-
-// kB values of /proc/self/status.
-long status_kb(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  const std::size_t length = std::strlen(field);
-  while (std::getline(status, line))
-    if (line.compare(0, length, field) == 0) return std::strtol(line.c_str() + length, nullptr, 10);
-  return -1;
 }
 
 // Peak memory above what was resident before the open (its peak resident size, VmHWM, reset first),
