@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/crash.h"
 #include "app/worker.h"
 #include "base/log.h"
 #include "i18n/translations.h"
