@@ -56,23 +56,13 @@ namespace {
     interpolate_row(source + static_cast<std::size_t>(row) * static_cast<std::size_t>(sw), columns.data(), near, far,
                     dw, out);
   };
-  double* upper = rows.data();
-  double* lower = upper + dw;
-  std::int32_t upper_row = -2;
-  for (auto y = static_cast<std::size_t>(row_begin); y < static_cast<std::size_t>(row_end); ++y) {
-    const AxisTaps& ty = y_taps[y];
-    if (ty.first == upper_row + 1) {
-      std::swap(upper, lower);
-      interpolate(ty.first + 1, lower);
-    } else if (ty.first != upper_row) {
-      interpolate(ty.first, upper);
-      interpolate(ty.first + 1, lower);
-    }
-    upper_row = ty.first;
-    std::uint8_t* out = destination + y * dw;
-    blend_four_rows(ty.near, ty.far, upper, lower, wide, out);
-    for (std::size_t x = wide; x < dw; ++x) out[x] = wrap_to_byte(ty.near * upper[x] + ty.far * lower[x]);
-  }
+  for_each_blended_row(y_taps, static_cast<std::size_t>(row_begin), static_cast<std::size_t>(row_end), rows.data(),
+                       rows.data() + dw, interpolate,
+                       [&](std::size_t y, const AxisTaps& ty, const double* upper, const double* lower) {
+                         std::uint8_t* out = destination + y * dw;
+                         blend_four_rows(ty.near, ty.far, upper, lower, wide, out);
+                         for (std::size_t x = wide; x < dw; ++x) out[x] = wrap_to_byte(ty.near * upper[x] + ty.far * lower[x]);
+                       });
 }
 
 }  // namespace

@@ -35,14 +35,14 @@ inline std::uint8_t blend(const AxisTaps& tx, const AxisTaps& ty, double p00, do
   return wrap_to_byte(ty.near * (tx.near * p00 + tx.far * p10) + ty.far * (tx.near * p01 + tx.far * p11));
 }
 
-// Writes destination rows [row_begin, row_end) of a `width`-wide image: each row blends two source
-// rows that interpolate(row, out) has interpolated horizontally into `width` doubles. Each source row
-// is interpolated once for every output row that reads it, which does the same double operations in
-// the same order as blending four pixels per output pixel, so the bytes are identical. upper and
-// lower are scratch rows of `width` doubles.
-template <typename Interpolate>
-void blend_rows(std::span<const AxisTaps> y_taps, std::size_t row_begin, std::size_t row_end, std::size_t width,
-                double* upper, double* lower, Interpolate interpolate, std::uint8_t* destination) {
+// Steps through the output rows [row_begin, row_end), each of which blends two source rows that
+// interpolate(row, out) has interpolated horizontally into scratch rows: upper and lower always hold the
+// two the current output row reads, and a source row shared by neighbouring outputs is interpolated once.
+// blend(y, taps, upper, lower) then writes output row y. Each output does the same double operations in
+// the same order as blending four pixels per output pixel, so the bytes are identical.
+template <typename Interpolate, typename Blend>
+void for_each_blended_row(std::span<const AxisTaps> y_taps, std::size_t row_begin, std::size_t row_end,
+                          double* upper, double* lower, Interpolate interpolate, Blend blend) {
   std::int32_t upper_row = -2;
   for (std::size_t y = row_begin; y < row_end; ++y) {
     const AxisTaps& ty = y_taps[y];
@@ -54,9 +54,20 @@ void blend_rows(std::span<const AxisTaps> y_taps, std::size_t row_begin, std::si
       interpolate(ty.first + 1, lower);
     }
     upper_row = ty.first;
-    std::uint8_t* out = destination + y * width;
-    for (std::size_t x = 0; x < width; ++x) out[x] = wrap_to_byte(ty.near * upper[x] + ty.far * lower[x]);
+    blend(y, ty, upper, lower);
   }
+}
+
+// Writes destination rows [row_begin, row_end) of a `width`-wide image, the blend one pixel at a time;
+// upper and lower are scratch rows of `width` doubles.
+template <typename Interpolate>
+void blend_rows(std::span<const AxisTaps> y_taps, std::size_t row_begin, std::size_t row_end, std::size_t width,
+                double* upper, double* lower, Interpolate interpolate, std::uint8_t* destination) {
+  for_each_blended_row(y_taps, row_begin, row_end, upper, lower, interpolate,
+                       [&](std::size_t y, const AxisTaps& ty, const double* up, const double* low) {
+                         std::uint8_t* out = destination + y * width;
+                         for (std::size_t x = 0; x < width; ++x) out[x] = wrap_to_byte(ty.near * up[x] + ty.far * low[x]);
+                       });
 }
 
 #if TAVIMORO_FACE_AVX2

@@ -91,19 +91,10 @@ static_assert(PATCHES[55].y == 16 && PATCHES[55].w == 36 && PATCHES[55].h == 24)
     interpolate_row_avx2(image + static_cast<std::size_t>(box.y + row) * static_cast<std::size_t>(width), columns, near,
                          far, out);
   };
-  std::int32_t upper_row = -2;
-  for (std::size_t y = 0; y < WINDOW_SIDE; ++y) {
-    const AxisTaps& ty = taps[y];
-    if (ty.first == upper_row + 1) {
-      std::swap(upper, lower);
-      interpolate(ty.first + 1, lower);
-    } else if (ty.first != upper_row) {
-      interpolate(ty.first, upper);
-      interpolate(ty.first + 1, lower);
-    }
-    upper_row = ty.first;
-    blend_four_rows(ty.near, ty.far, upper, lower, WINDOW_SIDE, window.data() + y * WINDOW_SIDE);
-  }
+  for_each_blended_row(taps, 0, WINDOW_SIDE, upper, lower, interpolate,
+                       [&](std::size_t y, const AxisTaps& ty, const double* up, const double* low) {
+                         blend_four_rows(ty.near, ty.far, up, low, WINDOW_SIDE, window.data() + y * WINDOW_SIDE);
+                       });
 }
 #endif
 
