@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "address_space.h"
 #include "photo_load_fixtures.h"
 #include "tavimoro/photo_load.h"
 #include "tavimoro/workers.h"
@@ -22,24 +23,8 @@ namespace {
 
 using namespace fixtures;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool SANITIZED = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool SANITIZED = true;
-#else
-constexpr bool SANITIZED = false;
-#endif
-#else
-constexpr bool SANITIZED = false;
-#endif
-
-std::uint64_t address_space_in_use() {
-  std::ifstream statm("/proc/self/statm");
-  std::uint64_t pages = 0;
-  statm >> pages;
-  return pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
-}
+using testing::address_space_in_use;
+using testing::SANITIZED;
 
 // The load's error text, or nothing when it loaded an image equal to `expected` (of its size only when
 // no pixels are given); "crashed" when the child did not come back.

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "address_space.h"
 #include "tavimoro/online.h"
 #include "tavimoro/sheet.h"
 #include "test_images.h"
@@ -22,26 +23,10 @@
 namespace tavimoro {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool SANITIZED = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool SANITIZED = true;
-#else
-constexpr bool SANITIZED = false;
-#endif
-#else
-constexpr bool SANITIZED = false;
-#endif
+using testing::address_space_in_use;
+using testing::SANITIZED;
 
 using Export = std::function<std::expected<std::vector<std::uint8_t>, std::string>()>;
-
-std::uint64_t address_space_in_use() {
-  std::ifstream statm("/proc/self/statm");
-  std::uint64_t pages = 0;
-  statm >> pages;
-  return pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
-}
 
 // A file of the kind asked for, complete: a whole JPEG, or a whole PDF around a whole JPEG.
 bool whole_file(const std::vector<std::uint8_t>& bytes) {
