@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "photo_load_heif_fixtures.h"
+#include "quadrants.h"
 #include "tavimoro/photo_load.h"
 
 namespace tavimoro {
@@ -15,18 +16,6 @@ using namespace fixtures;
 constexpr std::uint32_t W = 240;
 constexpr std::uint32_t H = 200;
 const std::array<Rgb, 4> COLOURS = {{{220, 30, 40}, {30, 200, 60}, {40, 50, 210}, {230, 220, 40}}};
-
-// The quadrant centres of the image hold these colours, in the order top-left, top-right,
-// bottom-left, bottom-right.
-void expect_quadrants(const RgbImage& image, const std::array<Rgb, 4>& colours, int tolerance, const std::string& what) {
-  const std::uint32_t xs[] = {image.width / 4, image.width * 3 / 4};
-  const std::uint32_t ys[] = {image.height / 4, image.height * 3 / 4};
-  for (int q = 0; q < 4; ++q) {
-    const Rgb got = pixel(image, xs[q % 2], ys[q / 2]);
-    for (int c = 0; c < 3; ++c)
-      EXPECT_NEAR(got[c], colours[q][c], tolerance) << what << ", quadrant " << q << ", channel " << c;
-  }
-}
 
 std::string error_text(const std::expected<LoadedPhoto, LoadError>& result) {
   return result ? std::string("(loaded)") : result.error().text();

@@ -16,6 +16,7 @@
 #include <jpeglib.h>
 
 #include "photo_load_fixtures.h"
+#include "quadrants.h"
 #include "tavimoro/face.h"
 #include "tavimoro/resize.h"
 #include "test_images.h"
@@ -33,17 +34,6 @@ const std::array<Rgb, 4> COLOURS = {{{220, 30, 40}, {30, 200, 60}, {40, 50, 210}
 const std::array<Rgb, 4> GREYS = {{{30, 30, 30}, {90, 90, 90}, {150, 150, 150}, {210, 210, 210}}};
 
 RgbImage sample_photo(const std::array<Rgb, 4>& colours = COLOURS) { return quadrants(W, H, colours); }
-
-// The image's quadrant centres hold the given colours, each channel within the tolerance.
-void expect_quadrants(const RgbImage& image, const std::array<Rgb, 4>& colours, int tolerance, const std::string& what) {
-  const std::uint32_t xs[] = {image.width / 4, image.width * 3 / 4};
-  const std::uint32_t ys[] = {image.height / 4, image.height * 3 / 4};
-  for (int q = 0; q < 4; ++q) {
-    const Rgb got = pixel(image, xs[q % 2], ys[q / 2]);
-    for (int c = 0; c < 3; ++c)
-      EXPECT_NEAR(got[c], colours[q][c], tolerance) << what << ", quadrant " << q << ", channel " << c;
-  }
-}
 
 std::string error_text(const std::expected<LoadedPhoto, LoadError>& result) {
   return result ? std::string("(loaded)") : result.error().text();
