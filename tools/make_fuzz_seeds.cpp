@@ -24,7 +24,7 @@ bool write_seeds(const std::filesystem::path& folder) {
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     out.close();
     if (!out) {
-      std::fprintf(stderr, "make_fuzz_seeds: could not write %s: %s\n", (folder / name).c_str(), std::strerror(errno));
+      std::fprintf(stderr, "make_fuzz_seeds: could not write %s: %s\n", (folder / name).string().c_str(), std::strerror(errno));
       ok = false;
     }
   };
