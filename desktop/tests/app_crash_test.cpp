@@ -17,7 +17,7 @@
 
 #include "app/crash.h"
 #include "base/log.h"
-#include "scoped_env.h"
+#include "../../core/tests/scoped_env.h"
 #include "posix_compat.h"
 
 namespace tavimoro {

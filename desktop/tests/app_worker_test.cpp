@@ -18,7 +18,7 @@
 #include "base/log.h"
 #include "i18n/translations.h"
 #include "posix_compat.h"
-#include "scoped_env.h"
+#include "../../core/tests/scoped_env.h"
 #include "tavimoro/file_names.h"
 #include "tavimoro/jpeg.h"
 #include "tavimoro/utf8.h"

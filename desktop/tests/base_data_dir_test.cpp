@@ -11,7 +11,7 @@
 #include <string>
 
 #include "base/data_dir.h"
-#include "scoped_env.h"
+#include "../../core/tests/scoped_env.h"
 #include "posix_compat.h"
 
 namespace tavimoro {

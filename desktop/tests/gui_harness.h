@@ -19,7 +19,7 @@
 #include "app/app.h"
 #include "app/gui.h"
 #include "platform/platform.h"
-#include "scoped_env.h"
+#include "../../core/tests/scoped_env.h"
 #include "screens/ui.h"
 #include "window/fonts.h"
 #include "posix_compat.h"

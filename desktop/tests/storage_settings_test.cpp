@@ -13,7 +13,7 @@
 
 #include "base/log.h"
 #include "hostile_files.h"
-#include "scoped_env.h"
+#include "../../core/tests/scoped_env.h"
 #include "storage/settings.h"
 #include "tavimoro/specs.h"
 

@@ -25,7 +25,7 @@ cd "$source_dir"
 files=(desktop/src/platform/platform_windows.cpp desktop/src/platform/files_windows.cpp)
 while IFS= read -r file; do
   [[ " ${files[*]} " == *" $file "* ]] || files+=("$file")
-done < <(grep -rl --include='*.cpp' '_WIN32' core/src desktop/src cli/src | sort)
+done < <(grep -rl --include='*.cpp' '_WIN32' core/src i18n/src desktop/src cli/src | sort)
 
 # Library headers by name only: /usr/include itself would put glibc's headers before Windows' own.
 include=$(mktemp -d)
@@ -35,7 +35,7 @@ for library in nlohmann imgui; do
   [[ -d /usr/include/$library ]] && ln -s "/usr/include/$library" "$include/$library"
 done
 flags=(-std=c++23 -Wall -Wextra -Wpedantic -Werror
-  -Icore/include -Idesktop/src -Icli/src -I"$generated"
+  -Icore/include -Ii18n/include -Idesktop/src -Icli/src -I"$generated"
   -isystem "$here" -isystem /usr/include/SDL2 -isystem "$include" -isystem "$include/imgui")
 failed=0
 for file in "${files[@]}"; do
@@ -48,7 +48,7 @@ for file in "${files[@]}"; do
 done
 [[ $failed == 0 ]] || exit 1
 
-linked=(desktop/src/platform/platform_windows.cpp desktop/src/platform/files_windows.cpp desktop/src/i18n/lang.cpp desktop/src/base/data_dir.cpp
+linked=(desktop/src/platform/platform_windows.cpp desktop/src/platform/files_windows.cpp i18n/src/lang.cpp desktop/src/base/data_dir.cpp
   core/src/utf8.cpp core/src/durable_write.cpp "$here/link_check.cpp")
 "$compiler" "${flags[@]}" -static "${linked[@]}" -o "$objects/link_check.exe" \
   -lole32 -lshell32 -luuid -ladvapi32 -luser32 -lgdi32 || { echo "FAIL: link"; exit 1; }

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "i18n/lang.h"
-#include "scoped_env.h"
+#include "../../core/tests/scoped_env.h"
 #include "tavimoro/utf8.h"
 
 namespace tavimoro {
