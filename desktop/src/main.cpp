@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/crash.h"
-#include "app/window_icon.h"
+#include "app/icon_image.h"
 #include "base/data_dir.h"
 #include "base/log.h"
 #include "embedded.h"

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/state.h"
+#include "model/state.h"
 #include "gui_harness.h"
 #include "tavimoro/image.h"
 

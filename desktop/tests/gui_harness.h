@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/app.h"
-#include "app/gui.h"
+#include "app/frame.h"
+#include "model/gui.h"
 #include "platform/platform.h"
 #include "../../core/tests/scoped_env.h"
 #include "screens/ui.h"

@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <span>
 
-#include "app/gui.h"
-#include "app/intent.h"
-#include "app/state.h"
+#include "model/gui.h"
+#include "model/intent.h"
+#include "model/state.h"
 
 namespace tavimoro {
 

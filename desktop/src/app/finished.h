@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/gui.h"
-#include "app/state.h"
+#include "model/gui.h"
+#include "model/state.h"
 
 namespace tavimoro {
 

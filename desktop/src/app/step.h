@@ -3,8 +3,8 @@
 // shortcuts and the toast's expiry. No drawing here.
 #include <string>
 
-#include "app/gui.h"
-#include "app/state.h"
+#include "model/gui.h"
+#include "model/state.h"
 
 namespace tavimoro {
 

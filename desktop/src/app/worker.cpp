@@ -9,6 +9,7 @@
 #include "app/crash.h"
 #include "base/log.h"
 #include "i18n/photo_messages.h"
+#include "model/state.h"
 #include "tavimoro/face.h"
 #include "tavimoro/photo_file.h"
 #include "tavimoro/refine.h"
@@ -127,5 +128,11 @@ void PhotoJobs::start(PhotoJob job) {
   });
   stop_ = std::move(stop);
 }
+
+// Here, where PhotoJobs is a complete type: the state's photo job is stopped and joined as it goes.
+AppState::AppState() = default;
+AppState::AppState(AppState&&) noexcept = default;
+AppState& AppState::operator=(AppState&&) noexcept = default;
+AppState::~AppState() = default;
 
 }  // namespace tavimoro

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 #include <thread>
-#include <variant>
 
 #include "i18n/lang.h"
+#include "model/photo_message.h"
 #include "tavimoro/geom.h"
 #include "tavimoro/image.h"
 #include "tavimoro/photo_file.h"
@@ -22,23 +22,6 @@
 namespace tavimoro {
 
 inline constexpr std::uint32_t DISPLAY_MAX_SIDE = 1600;
-
-struct PhotoReady {
-  LoadedPhoto photo;
-  RgbImage display;
-  std::string stem;
-  HeadMarks marks;
-  std::uint32_t face_count = 0;
-};
-
-// A finished, user-facing sentence.
-struct PhotoFailed {
-  std::string text;
-};
-
-struct PhotoMessage {
-  std::variant<PhotoReady, PhotoFailed> result;
-};
 
 struct PhotoJob {
   std::filesystem::path path;

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/state.h"
+#include "model/state.h"
 #include "i18n/lang.h"
 #include "screens/ui.h"
 #include "tavimoro/checks.h"

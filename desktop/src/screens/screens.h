@@ -1,7 +1,7 @@
 #pragma once
 // Every screen and card: free functions that read the state, draw with the GUI toolkit and put what
 // the user asked for into ui.intents. None of them does I/O or changes the state.
-#include "app/state.h"
+#include "model/state.h"
 #include "screens/ui.h"
 
 namespace tavimoro {

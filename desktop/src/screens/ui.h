@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/intent.h"
+#include "model/intent.h"
 
 namespace tavimoro {
 

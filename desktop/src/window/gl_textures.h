@@ -1,5 +1,5 @@
 #pragma once
-#include "app/textures.h"
+#include "model/textures.h"
 
 namespace tavimoro {
 

@@ -3,7 +3,7 @@
 // other input to the GUI toolkit.
 #include <SDL.h>
 
-#include "app/gui.h"
+#include "model/gui.h"
 
 namespace tavimoro {
 

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "app/app.h"
+#include "app/frame.h"
 #include "app/finished.h"
 #include "base/log.h"
 #include "tavimoro/checks.h"

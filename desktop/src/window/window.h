@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/window_icon.h"
+#include "app/icon_image.h"
 #include "window/window_geometry.h"
 
 namespace tavimoro {

@@ -1,10 +1,10 @@
 #pragma once
-// The application: made once when the window exists, then one update per frame.
+// The application's frame: the state made once when the window exists, then one update per frame.
 #include <string>
 #include <vector>
 
-#include "app/gui.h"
-#include "app/state.h"
+#include "model/gui.h"
+#include "model/state.h"
 
 namespace tavimoro {
 

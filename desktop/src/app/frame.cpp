@@ -1,4 +1,4 @@
-#include "app/app.h"
+#include "app/frame.h"
 
 #include <imgui.h>
 
@@ -7,8 +7,8 @@
 
 #include "app/actions.h"
 #include "app/finished.h"
+#include "app/icon_image.h"
 #include "app/step.h"
-#include "app/window_icon.h"
 #include "embedded.h"
 #include "screens/look.h"
 #include "screens/screens.h"

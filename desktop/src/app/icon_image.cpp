@@ -1,4 +1,4 @@
-#include "app/window_icon.h"
+#include "app/icon_image.h"
 
 #include <spng.h>
 

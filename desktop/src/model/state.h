@@ -1,6 +1,6 @@
 #pragma once
 // The application state: one object, owned by the frame loop and touched only on its thread. Plain
-// data; what changes it lives in step, finished, worker and actions.
+// data, which the screens read; what changes it lives in app/ (step, finished, worker and actions).
 #include <cstdint>
 #include <filesystem>
 #include <future>
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/textures.h"
-#include "app/worker.h"
+#include "model/textures.h"
+#include "model/photo_message.h"
 #include "i18n/lang.h"
 #include "storage/settings.h"
 #include "tavimoro/checks.h"
@@ -75,7 +75,15 @@ struct FinishedCache {
   float dpi = CHECK_DPI;  // the resolution it was rendered at
 };
 
+class PhotoJobs;  // the running photo job (app/worker.h), which the state only holds
+
 struct AppState {
+  // Made and destroyed where the photo job's type is known: going, the state stops the job and waits.
+  AppState();
+  AppState(AppState&&) noexcept;
+  AppState& operator=(AppState&&) noexcept;
+  ~AppState();
+
   std::optional<OpenPhoto> photo;
   std::optional<FinishedCache> finished;
   Texture result_texture;

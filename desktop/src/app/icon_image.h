@@ -1,4 +1,6 @@
 #pragma once
+// Our PNG icons as pixels: the window's own icon, which the window hands to the system, and the larger
+// one the About window shows.
 #include <cstdint>
 #include <optional>
 #include <span>

@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "app/window_icon.h"
+#include "app/icon_image.h"
 #include "embedded.h"
 
 namespace tavimoro {

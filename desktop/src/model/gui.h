@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/textures.h"
+#include "model/textures.h"
 #include "platform/platform.h"
 
 namespace tavimoro {

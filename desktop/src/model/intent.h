@@ -6,7 +6,7 @@
 #include <string>
 #include <variant>
 
-#include "app/state.h"
+#include "model/state.h"
 #include "i18n/lang.h"
 #include "storage/settings.h"
 #include "tavimoro/geom.h"
