@@ -7,6 +7,7 @@
 #include "app/finished.h"
 #include "editor_screen.h"
 #include "i18n/translations.h"
+#include "screens/check_panel.h"
 #include "screens/editor.h"
 #include "screens/look.h"
 #include "screens/screens.h"

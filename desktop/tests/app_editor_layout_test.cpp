@@ -8,7 +8,9 @@
 #include "app/finished.h"
 #include "editor_screen.h"
 #include "i18n/translations.h"
+#include "screens/check_panel.h"
 #include "screens/editor.h"
+#include "screens/finished_card.h"
 
 namespace tavimoro {
 namespace {

@@ -1,18 +1,10 @@
 #pragma once
 // The photo editor's rules as plain functions: column widths, the photo's magnification, which handle
-// a press takes, where the size guides lie and what the check card says. The drawing uses them and so
-// do the tests, without a window.
+// a press takes. The drawing uses them and so do the tests, without a window.
 #include <imgui.h>
 
-#include <span>
-#include <string_view>
-#include <vector>
-
 #include "model/state.h"
-#include "i18n/lang.h"
 #include "screens/ui.h"
-#include "tavimoro/checks.h"
-#include "tavimoro/specs.h"
 
 namespace tavimoro {
 
@@ -51,11 +43,6 @@ struct ColumnFit {
 };
 ColumnFit fit_column(const ColumnParts& parts, float height, float list_height, float scale);
 
-// The height the check card's list takes for these findings at a card's inner width: the lines of
-// check_lines, wrapped, each beside its icon.
-float check_list_height(std::span<const CheckFinding> findings, Lang lang, ImFont* font, float inner_width,
-                        float scale);
-
 // Screen pixels per display-copy pixel for a display copy tw x th shown in aw x ah pixels.
 float photo_magnification(float tw, float th, float aw, float ah, float scale);
 
@@ -65,29 +52,5 @@ DragTarget pick_handle(ImVec2 pointer, ImVec2 top_dot, ImVec2 chin_dot, float sc
 
 // A colour given with premultiplied alpha, as the toolkit wants it (straight alpha).
 ImU32 premultiplied(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a);
-
-// The size guides over the finished photo, in the order they are drawn. Lengths are millimetres down
-// from the photo's top edge; a line has top_mm == bottom_mm.
-enum class GuideKind : std::uint8_t { HeadBand, CrownLine, ChinLine, EyeBox, CentreLine };
-struct Guide {
-  GuideKind kind;
-  float top_mm = 0;
-  float bottom_mm = 0;
-};
-std::vector<Guide> size_guides(const PhotoSpec& spec);
-
-// Where m millimetres below the top edge lie on a finished photo `pixel_height` px tall that was
-// rendered at `dpi` and is shown `shown_height` px tall, measured from its top.
-float guide_offset(float mm, float dpi, float pixel_height, float shown_height);
-
-// One line of the check card.
-enum class CheckIcon : std::uint8_t { Tick, Exclamation, Cross };
-struct CheckLine {
-  std::string_view text;
-  Severity severity;
-  CheckIcon icon;
-};
-std::vector<CheckLine> check_lines(std::span<const CheckFinding> findings, Lang lang);
-Colour severity_colour(Severity severity, const Look& look);
 
 }  // namespace tavimoro

@@ -6,6 +6,7 @@
 
 #include "i18n/translations.h"
 #include "screens/editor.h"
+#include "screens/finished_card.h"
 #include "screens/screens.h"
 #include "screens/widgets.h"
 #include "tavimoro/geom.h"

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "i18n/translations.h"
+#include "screens/check_panel.h"
 #include "screens/editor.h"
 #include "screens/screens.h"
 #include "screens/widgets.h"
