@@ -15,6 +15,7 @@ struct Range {
 
 // Letters (general categories L*) and decimal digits (Nd) outside ASCII, from the Unicode 14 character
 // database. Marks, other numbers and punctuation are not in it.
+// clang-format off
 constexpr Range LETTERS_AND_DIGITS[] = {
     {0x00AA, 0x00AA}, {0x00B5, 0x00B5}, {0x00BA, 0x00BA}, {0x00C0, 0x00D6}, {0x00D8, 0x00F6}, {0x00F8, 0x02C1},
     {0x02C6, 0x02D1}, {0x02E0, 0x02E4}, {0x02EC, 0x02EC}, {0x02EE, 0x02EE}, {0x0370, 0x0374}, {0x0376, 0x0377},
@@ -142,6 +143,7 @@ constexpr Range LETTERS_AND_DIGITS[] = {
     {0x1FBF0, 0x1FBF9}, {0x20000, 0x2A6DF}, {0x2A700, 0x2B738}, {0x2B740, 0x2B81D}, {0x2B820, 0x2CEA1},
     {0x2CEB0, 0x2EBE0}, {0x2F800, 0x2FA1D}, {0x30000, 0x3134A},
 };
+// clang-format on
 
 static_assert(std::is_sorted(std::begin(LETTERS_AND_DIGITS), std::end(LETTERS_AND_DIGITS),
                              [](const Range& a, const Range& b) { return a.last < b.first; }));

@@ -13,6 +13,7 @@ constexpr OnlineLimits US_ONLINE{10'000'000, 600, 1200};
 constexpr OnlineLimits US_VISA_ONLINE{245'760, 600, 1200};
 constexpr EyeLine US_EYE_LINE{inches(1.125f), inches(1.375f)};
 
+// clang-format off
 constexpr std::array<PhotoSpec, 10> SPECS{{
     {"us-passport", "U.S. passport (2 × 2 in)", "US",
      "https://travel.state.gov/content/travel/en/passports/how-apply/photos.html",
@@ -39,7 +40,9 @@ constexpr std::array<PhotoSpec, 10> SPECS{{
     {"id-2x2", "Other ID photo (2 × 2 in)", "", "", inches(2), inches(2), inches(1), inches(1.375f),
      std::nullopt, std::nullopt},
 }};
+// clang-format on
 
+// clang-format off
 constexpr std::array<Paper, 5> PAPERS{{
     {PaperSize::Photo4x6, "4 × 6 in", 101.6f, 152.4f},
     {PaperSize::Photo5x7, "5 × 7 in", 127.0f, 177.8f},
@@ -47,6 +50,7 @@ constexpr std::array<Paper, 5> PAPERS{{
     {PaperSize::A4, "A4", 210.0f, 297.0f},
     {PaperSize::Photo10x15, "10 × 15 cm", 100.0f, 150.0f},
 }};
+// clang-format on
 
 }  // namespace
 

@@ -36,6 +36,7 @@ struct DragCase {
 
 TEST(EditorDrag, PressPicksMovesAndReleases) {
   const HeadMarks upright{{150, 60}, {150, 180}};  // dots at (300, 120) and (300, 360)
+  // clang-format off
   const std::vector<DragCase> cases{
       {"39.9 px from the top dot picks it and the dot jumps to the pointer",
        {{150.05f, 60}, {150.05f, 180}}, {340, 120}, {340, 130}, DragTarget::Top, {{170, 65}, {150.05f, 180}}},
@@ -61,6 +62,7 @@ TEST(EditorDrag, PressPicksMovesAndReleases) {
       {"chin dragged above the top at the bottom edge", {{150, 240}, {150, 200}}, {300, 400}, {300, 100},
        DragTarget::Chin, {{150, 232}, {150, 240}}},
   };
+  // clang-format on
   for (const DragCase& c : cases) {
     SCOPED_TRACE(c.name);
     EditorFixture editor;

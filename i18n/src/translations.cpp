@@ -15,6 +15,7 @@ struct Row {
   std::array<std::string_view, LANG_COUNT> text;  // in the order of Lang
 };
 
+// clang-format off
 constexpr std::array<Row, TEXT_KEY_COUNT> TABLE{{
     {TextKey::GettingReady,
      {"Getting Tavimoro ready…", "Preparando Tavimoro…", "Préparation de Tavimoro…", "Preparando o Tavimoro…",
@@ -582,6 +583,7 @@ constexpr std::array<Row, TEXT_KEY_COUNT> TABLE{{
     {TextKey::SavedInFolder, {"In the folder {}", "En la carpeta {}", "Dans le dossier {}", "Na pasta {}", "Im Ordner {}"}},
     {TextKey::ShowFolder, {"Show folder", "Mostrar carpeta", "Afficher le dossier", "Mostrar pasta", "Ordner öffnen"}},
 }};
+// clang-format on
 
 constexpr bool rows_in_key_order() {
   for (std::size_t i = 0; i < TABLE.size(); ++i) {

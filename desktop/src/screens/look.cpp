@@ -7,6 +7,7 @@ namespace tavimoro {
 const Look& look_for(bool dark) {
   static constexpr Colour BRAND_BLUE{47, 111, 214};
   static constexpr Colour HANDLE_GREEN{31, 157, 107};
+  // clang-format off
   static const Look LIGHT{false,
                           {243, 247, 255},
                           {29, 42, 74},
@@ -35,6 +36,7 @@ const Look& look_for(bool dark) {
                          {92, 208, 143},
                          {245, 166, 91},
                          {255, 122, 138}};
+  // clang-format on
   return dark ? DARK : LIGHT;
 }
 
