@@ -18,7 +18,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/app.h"
+#include "app/frame.h"
 #include "app_portrait.h"
 #include "null_platform.h"
 #include "platform/platform.h"

@@ -155,7 +155,7 @@ PhotoReport process(const Options& options, std::string_view photo, const PhotoP
   auto finished = render_finished(image, *options.spec, marks, CHECK_DPI, workers);
   if (!finished) return failed(photo, tr(lang, TextKey::NotAPhoto), finished.error());
   const CheckInput input{face.face_count, *options.spec, *finished, loaded->capture_date, options.today, tilt, CHECK_DPI};
-  for (const CheckFinding& finding : run_checks(input)) {
+  for (const CheckFinding& finding : shown_findings(run_checks(input), face.face_count)) {
     report.findings.push_back({std::string(finding_kind_name(finding.kind)), std::string(severity_name(finding.severity)),
                                std::string(tr(lang, finding_message(finding.kind)))});
   }

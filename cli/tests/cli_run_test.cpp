@@ -345,6 +345,23 @@ TEST_F(CliRun, ExplicitHandlesAreKeptInsideThePhotoAndApart) {
   }
 }
 
+TEST_F(CliRun, WithoutAFaceNoFindingJudgesTheFaceRegion) {
+  // A flat grey photo: no face, and where the fallback handles put the head there is nothing sharp,
+  // which the sharpness check alone would report as a blurry face.
+  RgbImage flat(600, 800);
+  std::fill(flat.pixels.begin(), flat.pixels.end(), std::uint8_t{128});
+  save_jpeg(dir / "flat.jpg", flat);
+  const RunResult run = cli({"--json", (dir / "flat.jpg").string()});
+  const auto report = json::parse(run.out);
+  EXPECT_EQ(report["faces"], 0);
+  std::vector<std::string> kinds;
+  for (const auto& finding : report["findings"]) kinds.push_back(finding["kind"]);
+  EXPECT_EQ(kinds.front(), "NoFace");
+  for (const char* face_kind : {"FaceTooDark", "FaceOverexposed", "UnevenLight", "Blurry"}) {
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), face_kind), 0) << face_kind;
+  }
+}
+
 TEST_F(CliRun, PhotosThatCannotBeOpenedDoNotStopTheOthers) {
   const std::string good = generated("good.jpg");
   write_bytes(dir / "notes.jpg", {'h', 'e', 'l', 'l', 'o'});

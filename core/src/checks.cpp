@@ -308,4 +308,21 @@ std::vector<CheckFinding> run_checks(const CheckInput& input) {
   return findings;
 }
 
+std::vector<CheckFinding> shown_findings(std::vector<CheckFinding> findings, std::uint32_t face_count) {
+  if (face_count > 0) return findings;
+  // What the light and sharpness checks say about "your face" is then about something else.
+  std::erase_if(findings, [](const CheckFinding& finding) {
+    switch (finding.kind) {
+      case FindingKind::FaceTooDark:
+      case FindingKind::FaceOverexposed:
+      case FindingKind::UnevenLight:
+      case FindingKind::Blurry:
+        return true;
+      default:
+        return false;
+    }
+  });
+  return findings;
+}
+
 }  // namespace tavimoro

@@ -94,4 +94,8 @@ std::optional<Ymd> parse_ymd(std::string_view text);
 // background plainness, light level, light balance, sharpness, age.
 std::vector<CheckFinding> run_checks(const CheckInput& input);
 
+// The findings as the user gets them: without a face, none of those that judge the face region (its
+// light and its sharpness), which looked wherever the fallback handles fell.
+std::vector<CheckFinding> shown_findings(std::vector<CheckFinding> findings, std::uint32_t face_count);
+
 }  // namespace tavimoro

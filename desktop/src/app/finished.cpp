@@ -23,24 +23,6 @@ std::string render_key(const PhotoSpec& spec, const HeadMarks& marks) {
   return key;
 }
 
-std::vector<CheckFinding> shown_findings(std::vector<CheckFinding> findings, std::uint32_t face_count) {
-  if (face_count > 0) return findings;
-  // The light and sharpness checks look where the handles put the head; without a face that is
-  // wherever the fallback handles fell, and what they say about "your face" is about something else.
-  std::erase_if(findings, [](const CheckFinding& finding) {
-    switch (finding.kind) {
-      case FindingKind::FaceTooDark:
-      case FindingKind::FaceOverexposed:
-      case FindingKind::UnevenLight:
-      case FindingKind::Blurry:
-        return true;
-      default:
-        return false;
-    }
-  });
-  return findings;
-}
-
 void refresh_finished(AppState& state, Gui& gui, const std::string& today) {
   if (!state.photo) {
     state.finished.reset();

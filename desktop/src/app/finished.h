@@ -13,10 +13,6 @@ namespace tavimoro {
 // "{spec id}|{top x},{top y},{chin x},{chin y}", each with exactly one decimal.
 std::string render_key(const PhotoSpec& spec, const HeadMarks& marks);
 
-// The checks' findings as the check card gets them: without a face, none of those that judge the
-// face region (its light and its sharpness).
-std::vector<CheckFinding> shown_findings(std::vector<CheckFinding> findings, std::uint32_t face_count);
-
 // `today` is YYYY-MM-DD in UTC, for the age check.
 void refresh_finished(AppState& state, Gui& gui, const std::string& today);
 
