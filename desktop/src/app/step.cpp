@@ -1,7 +1,11 @@
 #include "app/step.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "app/actions.h"
 #include "i18n/translations.h"
@@ -88,6 +92,86 @@ void show_status(AppState& state, std::string text, double expires_at, bool succ
 bool keep_status(AppState& state, double now) {
   if (state.status && now > state.status->expires_at) state.status.reset();
   return state.status.has_value();
+}
+
+namespace {
+
+// The toast along its line at the bottom, in the gap that holds it best between the rectangles `kept`
+// (already grown by the clearance); none when no gap does.
+std::optional<ToastPlace> toast_beside(ScreenSize window, std::span<const ScreenRect> kept,
+                                       const std::function<ScreenSize(float)>& measure, const ToastRoom& room,
+                                       float first_band) {
+  const float bottom = window.height - room.bottom;
+  const float middle = window.width / 2;
+  const float right_end = window.width - room.side;
+  // A narrower toast may wrap into more lines and so reach higher: then the gaps are looked for
+  // again, in the taller band.
+  float band = first_band;
+  for (int round = 0; round < 4; ++round) {
+    std::vector<std::pair<float, float>> blocked;
+    for (const ScreenRect& rect : kept) {
+      if (rect.top < bottom && rect.bottom > bottom - band) blocked.emplace_back(rect.left, rect.right);
+    }
+    std::ranges::sort(blocked);
+    std::vector<std::pair<float, float>> gaps;
+    float from = room.side;
+    for (const auto& [left, right] : blocked) {
+      if (left > from) gaps.emplace_back(from, std::min(left, right_end));
+      from = std::max(from, right);
+    }
+    if (from < right_end) gaps.emplace_back(from, right_end);
+
+    std::optional<ToastPlace> best;
+    float best_shift = 0;
+    float tallest = band;
+    for (const auto& [left, right] : gaps) {
+      if (right - left < room.least_width) continue;
+      const float max_width = right - left;
+      const ScreenSize size = measure(max_width);
+      tallest = std::max(tallest, size.height);
+      // In the middle of its gap: moved at all, it looks placed there, not pushed.
+      const float half = size.width / 2;
+      const float centre = (left + right) / 2;
+      const ToastPlace place{ScreenRect{centre - half, bottom - size.height, centre + half, bottom}, max_width};
+      if (std::ranges::any_of(kept, [&](const ScreenRect& rect) { return place.rect.overlaps(rect); })) continue;
+      const float shift = std::abs(centre - middle);
+      if (!best || place.rect.height() < best->rect.height() ||
+          (place.rect.height() == best->rect.height() && shift < best_shift)) {
+        best = place;
+        best_shift = shift;
+      }
+    }
+    if (best || tallest <= band) return best;
+    band = tallest;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+ToastPlace place_toast(ScreenSize window, std::span<const ScreenRect> keep_clear,
+                       std::span<const ScreenRect> rather_clear,
+                       const std::function<ScreenSize(float max_width)>& measure, const ToastRoom& room) {
+  const float widest = std::max(window.width - 2 * room.side, 1.0f);
+  const ScreenSize natural = measure(widest);
+  const float bottom = window.height - room.bottom;
+  const float middle = window.width / 2;
+  const ToastPlace usual{
+      ScreenRect{middle - natural.width / 2, bottom - natural.height, middle + natural.width / 2, bottom}, widest};
+  std::vector<ScreenRect> firm;
+  for (const ScreenRect& rect : keep_clear) firm.push_back(rect.grown(room.clearance));
+  std::vector<ScreenRect> all = firm;
+  for (const ScreenRect& rect : rather_clear) all.push_back(rect.grown(room.clearance));
+  const auto covers = [&](const std::vector<ScreenRect>& kept) {
+    return std::ranges::any_of(kept, [&](const ScreenRect& rect) { return usual.rect.overlaps(rect); });
+  };
+
+  if (!covers(all)) return usual;
+  if (auto beside = toast_beside(window, all, measure, room, natural.height)) return *beside;
+  if (!covers(firm)) return usual;
+  if (auto beside = toast_beside(window, firm, measure, room, natural.height)) return *beside;
+  // Nothing leaves room for it: better over something for a few seconds than out of sight.
+  return usual;
 }
 
 }  // namespace tavimoro

@@ -1,9 +1,12 @@
 #pragma once
 // What a frame does before anything is drawn: the splash gate, the photo job's result, drops,
-// shortcuts and the toast's expiry. No drawing here.
+// shortcuts, the toast's expiry and its place. No drawing here.
+#include <functional>
+#include <span>
 #include <string>
 
 #include "model/gui.h"
+#include "model/screen_rect.h"
 #include "model/state.h"
 
 namespace tavimoro {
@@ -24,5 +27,28 @@ void show_status(AppState& state, std::string text, double expires_at, bool succ
 
 // Clears the toast once its time is over; true while it is still to be shown.
 bool keep_status(AppState& state, double now);
+
+// The toast's distances, in pixels.
+struct ToastRoom {
+  float side = 16;          // least room between the toast and the window's left and right edges
+  float bottom = 40;        // from the window's bottom edge up to the toast's
+  float clearance = 8;      // least room between the toast and what it leaves uncovered
+  float least_width = 200;  // a gap narrower than this cannot hold a toast worth reading
+};
+
+// Where the toast goes, and the widest it may be there: its text wraps to fit.
+struct ToastPlace {
+  ScreenRect rect;
+  float max_width = 0;
+};
+
+// `measure` gives the toast's size when it may be at most that wide. The toast sits at the bottom in
+// the middle of the window. Where that would cover something of `keep_clear` or `rather_clear`, it
+// moves along the same line into the middle of the gap beside it that holds it with the fewest lines
+// (of those, the gap nearest to the middle), narrowed to the gap when it must be. Where no gap leaves
+// both uncovered, only `keep_clear` counts; where no place leaves even that, it stays in the middle.
+ToastPlace place_toast(ScreenSize window, std::span<const ScreenRect> keep_clear,
+                       std::span<const ScreenRect> rather_clear,
+                       const std::function<ScreenSize(float max_width)>& measure, const ToastRoom& room);
 
 }  // namespace tavimoro

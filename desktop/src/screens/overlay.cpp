@@ -2,7 +2,10 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "i18n/translations.h"
 #include "screens/screens.h"
@@ -24,12 +27,65 @@ void draw_drop_overlay(const AppState& state, Ui& ui) {
                 IM_COL32(255, 255, 255, 255), text.data(), text.data() + text.size());
 }
 
-void draw_toast(const AppState& state, Ui& ui) {
+namespace {
+
+constexpr float TOAST_PADDING_X = 18;  // points
+constexpr float TOAST_PADDING_Y = 10;
+
+std::string show_folder_label(const AppState& state) {
+  return with_id(tr(state.lang, TextKey::ShowFolder), "show-folder");
+}
+
+// The text's size as drawn inside a toast of at most `max_width`, and whether it wraps there: a long
+// text (a file name the user typed, a long translation) wraps instead of running past the edges.
+struct ToastText {
+  ImVec2 size;
+  float wrap = 0;  // 0: one line per line of the text
+};
+
+ToastText toast_text(const StatusMessage& status, const Ui& ui, float max_width) {
+  const float inner = std::max(max_width - 2 * ui.px(TOAST_PADDING_X), 1.0f);
+  ImFont* font = ui.fonts.body;
+  const char* begin = status.text.data();
+  const char* end = begin + status.text.size();
+  ImVec2 size = font->CalcTextSizeA(font->FontSize, FLT_MAX, 0, begin, end);
+  float wrap = 0;
+  if (size.x > inner) {
+    // Broken into lines the way wrapped_text_in breaks them.
+    wrap = inner;
+    std::string broken;
+    const std::vector<std::string_view> lines = wrap_lines(status.text, font, wrap);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (i > 0) broken.push_back('\n');
+      broken.append(lines[i]);
+    }
+    size = font->CalcTextSizeA(font->FontSize, FLT_MAX, 0, broken.data(), broken.data() + broken.size());
+  }
+  size.x = std::floor(size.x + 0.99999f);  // as the toolkit rounds a text item
+  return ToastText{size, wrap};
+}
+
+}  // namespace
+
+ScreenSize toast_size(const AppState& state, const Ui& ui, float max_width) {
+  if (!state.status) return {};
+  const ImVec2 text = toast_text(*state.status, ui, max_width).size;
+  float width = text.x;
+  float height = text.y;
+  if (state.status->folder) {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const std::string label = show_folder_label(state);
+    width = std::max(width, ImGui::CalcTextSize(label.c_str(), nullptr, true).x + 2 * style.FramePadding.x);
+    height += style.ItemSpacing.y + ImGui::GetFrameHeight();
+  }
+  return ScreenSize{width + 2 * ui.px(TOAST_PADDING_X), height + 2 * ui.px(TOAST_PADDING_Y)};
+}
+
+void draw_toast(const AppState& state, Ui& ui, const ScreenRect& place, float max_width) {
   if (!state.status) return;
   const StatusMessage& status = *state.status;
-  const ImVec2 size = ImGui::GetIO().DisplaySize;
-  const ImVec2 padding = ui.px(18, 10);
-  ImGui::SetNextWindowPos(ImVec2(size.x / 2, size.y - ui.px(40)), ImGuiCond_Always, ImVec2(0.5f, 1.0f));
+  const ImVec2 padding = ui.px(TOAST_PADDING_X, TOAST_PADDING_Y);
+  ImGui::SetNextWindowPos(ImVec2((place.left + place.right) / 2, place.bottom), ImGuiCond_Always, ImVec2(0.5f, 1.0f));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, padding);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, ui.px(14));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
@@ -42,21 +98,16 @@ void draw_toast(const AppState& state, Ui& ui) {
     // Over the information windows too, even the one the user clicked last.
     ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
     const Colour text = status.success && ui.look.dark ? Colour{0, 0, 0} : Colour{255, 255, 255};
-    // A long text (a file name the user typed, a long translation) wraps instead of running past the
-    // window's edges.
-    const float widest = std::max(size.x - 2 * (ui.px(16) + padding.x), 1.0f);
-    ImFont* font = ui.fonts.body;
-    const float natural =
-        font->CalcTextSizeA(font->FontSize, FLT_MAX, 0, status.text.data(), status.text.data() + status.text.size()).x;
-    if (natural <= widest) {
-      text_in(status.text, font, text);
+    const ToastText layout = toast_text(status, ui, max_width);
+    if (layout.wrap == 0) {
+      text_in(status.text, ui.fonts.body, text);
     } else {
-      ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + widest);
-      wrapped_text_in(status.text, font, text);
+      ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + layout.wrap);
+      wrapped_text_in(status.text, ui.fonts.body, text);
       ImGui::PopTextWrapPos();
     }
     if (status.folder) {
-      const std::string label = with_id(tr(state.lang, TextKey::ShowFolder), "show-folder");
+      const std::string label = show_folder_label(state);
       ImGui::PushStyleColor(ImGuiCol_Text, text.vec4());
       ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0, 0, 0, 0));
       ImGui::PushStyleColor(ImGuiCol_ButtonHovered, Colour{text.r, text.g, text.b, 40}.vec4());

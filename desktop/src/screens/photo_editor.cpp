@@ -528,8 +528,16 @@ void draw_photo_editor(const AppState& state, Ui& ui) {
   }
   if (ImGui::BeginChild("##cards", ImVec2(right, height), false, COLUMN_FLAGS)) draw_cards(state, ui, height);
   ImGui::EndChild();
+  // Every card of the column is read or used next, after a save the output panel most of all.
+  ui.keep_in_view(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
   ImGui::PopStyleVar();
   if (pointer.window != nullptr) {
+    // The dots, where the toast can leave them in sight: reaching for the handles is less likely
+    // right after a save than reaching for the panel.
+    const float reach = ui.px(DOT_RADIUS + DOT_OUTLINE);
+    for (const ImVec2 dot : {pointer.top_dot, pointer.chin_dot}) {
+      ui.rather_in_view(ImVec2(dot.x - reach, dot.y - reach), ImVec2(dot.x + reach, dot.y + reach));
+    }
     handle_pointer(state, ui, pointer);
     draw_loupe(state, ui, pointer);
   }

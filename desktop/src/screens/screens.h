@@ -35,7 +35,9 @@ void draw_info_windows(const AppState& state, Ui& ui);
 // Over everything while something is dragged over the window.
 void draw_drop_overlay(const AppState& state, Ui& ui);
 
-// The status toast at the bottom, while there is one.
-void draw_toast(const AppState& state, Ui& ui);
+// The status toast, while there is one: its size when it may be at most `max_width` wide, and the
+// toast itself, with its bottom edge and middle where `place` has them.
+ScreenSize toast_size(const AppState& state, const Ui& ui, float max_width);
+void draw_toast(const AppState& state, Ui& ui, const ScreenRect& place, float max_width);
 
 }  // namespace tavimoro

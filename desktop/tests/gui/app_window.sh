@@ -107,13 +107,13 @@ done
 (($(count 'opening a photo') == 2 && $(count 'faces found') == 2)) || gui_fail "the dropped photo was not opened"
 gui_wait_pixel 6 6 FFFFFF 10
 
-# 4. A dropped text file: the not-a-photo toast in the error colour, 40 px above the bottom.
+# 4. A dropped text file: the not-a-photo toast in the error colour, 40 px above the bottom, beside the
+# editor's column of cards.
 drag "$GUI_WORK/notes.txt" 6-drop-text
 gui_wait_log 'WARN  load failed: ' 20
-height=$(xdotool getwindowgeometry "$GUI_WINDOW" | awk '/Geometry/ {split($2, s, "x"); print s[2]}')
-width=$(xdotool getwindowgeometry "$GUI_WINDOW" | awk '/Geometry/ {split($2, s, "x"); print s[1]}')
-gui_wait_pixel $((width / 2)) $((height - 40 - 3)) B45309 5
+read -r -a toast <<<"$(gui_wait_toast B45309 5)"
 gui_shot 7-toast
+((toast[0] > 0 && toast[2] <= $(gui_cards_left))) || gui_fail "the toast ${toast[*]} is not beside the cards"
 
 # 5. Left alone after the toast is gone, the program waits for events instead of drawing.
 sleep 7.5

@@ -76,12 +76,15 @@ wait_count() {
   gui_fail "the log has $(count "$1") lines matching $1, not $2"
 }
 
-# The toast: its fill 3 px above its lower edge, 40 px above the window's bottom, in the middle.
+# The toast, 40 px above the window's bottom, whole inside the window and beside the column of cards:
+# the output panel stays in sight and in reach.
 wait_toast() {
-  local size
+  local toast size
+  read -r -a toast <<<"$(gui_wait_toast "$1")"
   read -r -a size <<<"$(window_size)"
-  gui_wait_pixel $((size[0] / 2)) $((size[1] - 43)) "$1" 10
   gui_shot "$2"
+  ((toast[0] > 0 && toast[2] < size[0])) || gui_fail "the toast ${toast[*]} leaves the window"
+  ((toast[2] <= $(gui_cards_left))) || gui_fail "the toast ${toast[*]} covers the cards from $(gui_cards_left) on"
 }
 
 # The largest patch of a colour in a region: LEFT TOP RIGHT BOTTOM PIXELS.

@@ -8,6 +8,8 @@
 #   gui_move X Y, gui_click X Y, gui_drag X1 Y1 X2 Y2, gui_key KEY...
 #   gui_wait_log REGEX [SECONDS], gui_close_app (checks exit status 0 and the closing line), gui_fail TEXT
 #   gui_blobs RRGGBB TOLERANCE [X0 Y0 X1 Y1]   patches of a colour in the window, largest first (blobs.py)
+#   gui_wait_toast RRGGBB [SECONDS]   the toast's rectangle, once it shows; gui_cards_left   the editor's
+#                             column of cards, where it starts
 # Window coordinates are relative to the app window's top-left corner. Nothing here needs a window manager.
 # Variables: GUI_APP (path of tavimoro), GUI_WORK, GUI_ARTIFACTS, GUI_WINDOW, GUI_PID, GUI_LOG, DISPLAY.
 
@@ -137,6 +139,26 @@ gui_wait_window() {
   id=$(timeout "${2:-20}" xdotool search --sync --onlyvisible --name "$1" | head -n 1)
   [[ -n $id ]] || gui_fail "no window named like $1"
   echo "$id"
+}
+
+# gui_wait_toast RRGGBB [SECONDS]: waits for the toast, the patch of its fill whose lower edge is 40 px
+# above the window's bottom, and prints its LEFT TOP RIGHT BOTTOM (window coordinates, exclusive).
+gui_wait_toast() {
+  local colour=$1 seconds=${2:-10} height patch i
+  height=$(xdotool getwindowgeometry "$GUI_WINDOW" | awk '/Geometry/ {split($2, s, "x"); print s[2]}')
+  for i in $(seq $((seconds * 4))); do
+    patch=$(gui_blobs "$colour" 4 0 $((height / 2)) 100000 "$height" |
+      awk -v b=$((height - 40)) '$4 >= b - 2 && $4 <= b + 2 && $3 - $1 >= 100 { print $1, $2, $3, $4; exit }')
+    [[ -n $patch ]] && { echo "$patch"; return 0; }
+    sleep 0.25
+  done
+  gui_fail "no toast in $colour 40 px above the bottom after $seconds s"
+}
+
+# Where the editor's right-hand column of cards starts at the window's present width.
+gui_cards_left() {
+  xdotool getwindowgeometry "$GUI_WINDOW" | awk '/Geometry/ { split($2, s, "x"); a = s[1] - 28; r = 0.42 * a
+    r = r < 360 ? 360 : r > 520 ? 520 : r; printf "%d\n", 14 + a - r - 8 }'
 }
 
 # Closes the window as a window manager would and checks the end of the run.

@@ -1,0 +1,25 @@
+#pragma once
+// A rectangle of the window in pixels, right and bottom exclusive: what a screen hands back about where
+// it drew something, for the things that float over it.
+namespace tavimoro {
+
+struct ScreenSize {
+  float width = 0;
+  float height = 0;
+};
+
+struct ScreenRect {
+  float left = 0;
+  float top = 0;
+  float right = 0;
+  float bottom = 0;
+
+  float width() const { return right - left; }
+  float height() const { return bottom - top; }
+  bool overlaps(const ScreenRect& other) const {
+    return left < other.right && other.left < right && top < other.bottom && other.top < bottom;
+  }
+  ScreenRect grown(float by) const { return ScreenRect{left - by, top - by, right + by, bottom + by}; }
+};
+
+}  // namespace tavimoro
