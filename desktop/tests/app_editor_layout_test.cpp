@@ -428,6 +428,68 @@ TEST(EditorLoupe, ShowsTheFullPhotoAroundTheHeldDotBesideIt) {
   }
 }
 
+// Held with its dot at any corner or edge of the photo, in the smallest window and the usual one, in
+// German (the instruction's longest text), the loupe covers neither the instruction above the photo
+// nor the heading row with its two buttons; it stays in the window, clear of the dot it magnifies, and
+// leaves the other dot in sight.
+TEST(EditorLoupe, StaysOffTheInstructionAndTheHeadingRowWhereverTheDotIs) {
+  for (const ImVec2 display : {ImVec2(720, 520), ImVec2(1240, 820)}) {
+    for (const auto& [fx, fy] : {std::pair(0.0f, 0.0f), std::pair(0.5f, 0.0f), std::pair(1.0f, 0.0f),
+                                 std::pair(0.0f, 0.5f), std::pair(1.0f, 0.5f), std::pair(0.0f, 1.0f),
+                                 std::pair(0.5f, 1.0f), std::pair(1.0f, 1.0f)}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(display.x)) + " x " + std::to_string(static_cast<int>(display.y)) +
+                   ", the dot at " + std::to_string(fx) + ", " + std::to_string(fy) + " of the photo");
+      EditorFixture editor(display);
+      editor.state.lang = Lang::De;
+      editor.open(1200, 1600, {{600, 520}, {600, 1040}}, 0.5f);
+      editor.frame();
+      const auto area = editor.photo_area();
+      const float k = area.width() / 1200;
+      const ImVec2 dot(area.min.x + k * 600, area.min.y + k * 520);
+      // Past the corner: the dot stops on the photo's edge.
+      const ImVec2 to(area.min.x + fx * area.width() + (fx - 0.5f) * 60,
+                      area.min.y + fy * area.height() + (fy - 0.5f) * 60);
+      editor.frame(dot);
+      editor.frame(dot, true);
+      editor.frame(to, true);
+      editor.frame(to, true);
+      ASSERT_EQ(editor.state.drag, DragTarget::Top);
+      const auto loupe = testing::find_image(editor.state.loupe.texture.id());
+      ASSERT_TRUE(loupe);
+      const Point top = editor.state.photo->marks.top;
+      const ImVec2 now(area.min.x + k * top.x, area.min.y + k * top.y);
+      // At the bottom edge the top handle stays the 8 source pixels above the chin that it must.
+      EXPECT_NEAR(now.x, area.min.x + fx * area.width(), 1 + 8 * k);
+      EXPECT_NEAR(now.y, area.min.y + fy * area.height(), 1 + 8 * k);
+
+      const ScreenText screen;
+      const ImVec2 padding = ImGui::GetStyle().FramePadding;
+      for (const TextKey key : {TextKey::DragInstruction, TextKey::YourPhoto, TextKey::FindFaceAgain,
+                                TextKey::UseDifferentPhoto}) {
+        const auto text = screen.find(tr(Lang::De, key));
+        ASSERT_TRUE(text) << tr(Lang::De, key);
+        // A button reaches its padding beyond its label.
+        const bool button = key == TextKey::FindFaceAgain || key == TextKey::UseDifferentPhoto;
+        const ImVec2 grow = button ? padding : ImVec2(0, 0);
+        const bool apart = loupe->max.x <= text->rect.min.x - grow.x || loupe->min.x >= text->rect.max.x + grow.x ||
+                           loupe->max.y <= text->rect.min.y - grow.y || loupe->min.y >= text->rect.max.y + grow.y;
+        EXPECT_TRUE(apart) << "the loupe from (" << loupe->min.x << ", " << loupe->min.y << ") to (" << loupe->max.x
+                           << ", " << loupe->max.y << ") covers " << tr(Lang::De, key);
+      }
+      EXPECT_GE(loupe->min.x, 0);
+      EXPECT_GE(loupe->min.y, 0);
+      EXPECT_LE(loupe->max.x, display.x);
+      EXPECT_LE(loupe->max.y, display.y);
+      const ImVec2 centre = loupe->centre();
+      EXPECT_GT(std::hypot(centre.x - now.x, centre.y - now.y), LOUPE_RADIUS + 9 + 4) << "clear of the dot";
+      const Point chin = editor.state.photo->marks.chin;
+      const ImVec2 chin_dot(area.min.x + k * chin.x, area.min.y + k * chin.y);
+      EXPECT_GT(std::hypot(centre.x - chin_dot.x, centre.y - chin_dot.y), LOUPE_RADIUS + 9) << "the chin's dot in sight";
+      editor.frame(to, false);
+    }
+  }
+}
+
 TEST(FinishedCard, SizeGuidesOfUsPassport) {
   const std::vector<Guide> guides = size_guides(spec("us-passport"));
   ASSERT_EQ(guides.size(), 5u);

@@ -332,9 +332,52 @@ void handle_pointer(const AppState& state, Ui& ui, const PhotoPointer& photo) {
   }
 }
 
+// Where the loupe's centre goes for a dot at `dot`: `away` from it along both axes, the first of above
+// and to the right, above and to the left, below and to the right, below and to the left that lies
+// inside the photo. Where none does (a dot near the edge of a photo little larger than the loupe), it
+// keeps that distance along one axis and slides into the photo along the other, whichever leaves the
+// least of it outside. Either way it is clear of the dot, never above the photo, where the instruction
+// and the buttons are, and inside the window; it leaves the other handle's dot in sight where it can.
+ImVec2 loupe_centre(ImVec2 dot, ImVec2 other_dot, float dot_reach, const PhotoArea& area, ImVec2 window, float radius,
+                    float away, float margin) {
+  // The low end wins in a photo narrower than the loupe: its top edge above all.
+  const auto into = [radius](float at, float low, float high) {
+    return std::max(low + radius, std::min(at, high - radius));
+  };
+  const std::array<ImVec2, 8> candidates{
+      ImVec2(dot.x + away, dot.y - away),
+      ImVec2(dot.x - away, dot.y - away),
+      ImVec2(dot.x + away, dot.y + away),
+      ImVec2(dot.x - away, dot.y + away),
+      ImVec2(dot.x + away, into(dot.y - away, area.min.y, area.max.y)),
+      ImVec2(dot.x - away, into(dot.y - away, area.min.y, area.max.y)),
+      ImVec2(into(dot.x + away, area.min.x, area.max.x), dot.y + away),
+      ImVec2(into(dot.x + away, area.min.x, area.max.x), dot.y - away),
+  };
+  const auto outside = [radius](ImVec2 centre, ImVec2 min, ImVec2 max) {
+    return std::max(0.0f, min.x - (centre.x - radius)) + std::max(0.0f, centre.x + radius - max.x) +
+           std::max(0.0f, min.y - (centre.y - radius)) + std::max(0.0f, centre.y + radius - max.y);
+  };
+  const ImVec2 room_min(margin, area.min.y);
+  const ImVec2 room_max(window.x - margin, window.y - margin);
+  // What a place costs, against 1 for each pixel of the loupe beyond the photo.
+  constexpr float LEAVING_ROOM = 1000;  // for each pixel beyond the room
+  constexpr float HIDING_OTHER_DOT = 200;
+  ImVec2 best = candidates[0];
+  float best_cost = FLT_MAX;
+  for (const ImVec2 centre : candidates) {
+    float cost = outside(centre, area.min, area.max) + LEAVING_ROOM * outside(centre, room_min, room_max);
+    if (std::hypot(centre.x - other_dot.x, centre.y - other_dot.y) < radius + dot_reach) cost += HIDING_OTHER_DOT;
+    if (cost < best_cost) {
+      best = centre;
+      best_cost = cost;
+    }
+  }
+  return best;
+}
+
 // While a handle is held: a round loupe beside the dot with the full photo around it, at LOUPE_ZOOM
-// screen pixels per photo pixel, and the handle's cross line with a gap at the dot. It goes above and
-// to the right of the dot, or to the other side where the window ends, so it never covers the dot.
+// screen pixels per photo pixel, and the handle's cross line with a gap at the dot.
 void draw_loupe(const AppState& state, const Ui& ui, const PhotoPointer& photo) {
   const Loupe& loupe = state.loupe;
   if (!loupe.shown || !loupe.texture || state.drag == DragTarget::None) return;
@@ -344,9 +387,9 @@ void draw_loupe(const AppState& state, const Ui& ui, const PhotoPointer& photo) 
   const ImVec2 window = ImGui::GetIO().DisplaySize;
   const float R = ui.px(LOUPE_RADIUS);
   const float away = R + ui.px(LOUPE_DISTANCE);
-  ImVec2 centre(dot.x + away, dot.y - away);
-  if (centre.x + R > window.x - ui.px(LOUPE_MARGIN)) centre.x = dot.x - away;
-  if (centre.y - R < ui.px(LOUPE_MARGIN)) centre.y = dot.y + away;
+  const ImVec2 other_dot = top ? photo.chin_dot : photo.top_dot;
+  const ImVec2 centre = loupe_centre(dot, other_dot, ui.px(DOT_RADIUS + DOT_OUTLINE), photo.area, window, R, away,
+                                     ui.px(LOUPE_MARGIN));
 
   const float side = static_cast<float>(LOUPE_SIDE);
   // The same photo pixels at every scale, drawn larger: the square holds them at full resolution.

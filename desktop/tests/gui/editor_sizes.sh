@@ -2,7 +2,8 @@
 # The editor's first minute at the window's least size, its default size, a common laptop's and a full-HD
 # screen's, in the light and the dark look, with a real portrait: the first handles where the hair and
 # the chin are (no red finding), the top dot and its label below the instruction, both save actions in
-# view at the default and the laptop size, and a dot on the photo's edge grabbed on its outer half.
+# view at the default and the laptop size, and a dot on the photo's edge grabbed on its outer half, its
+# loupe off the instruction and the buttons above the photo.
 # The screenshots stay as artefacts, one set per look and size.
 # Usage: editor_sizes.sh PATH_OF_TAVIMORO    (needs TAVIMORO_FIXTURES for a real portrait; 77 = skipped)
 set -euo pipefail
@@ -111,7 +112,8 @@ size() {
   gui_move "${top_x%.*}" "$grab_y"
   sleep 0.4
   [[ $(probe cursor | cut -d' ' -f1-4) == "32 32 16 17" ]] || gui_fail "$name: no open hand over the dot's outer half"
-  # Held there, the loupe shows the photo around the dot beside it.
+  # Held there, the loupe shows the photo around the dot beside it, inside the photo: above the photo
+  # everything (the heading, its buttons, the instruction) looks as it did when the editor opened.
   xdotool mousedown 1
   sleep 0.1
   for i in 1 2 3; do
@@ -119,7 +121,10 @@ size() {
     sleep 0.05
   done
   sleep 0.4
-  shot "$name-3-loupe" >/dev/null
+  local loupe covered
+  loupe=$(shot "$name-3-loupe")
+  covered=$(probe diff "$shot_file" "$loupe" 0 0 "$right_x0" $((text_bottom + 1)))
+  ((covered == 0)) || gui_fail "$name: the loupe changed $covered pixels above the photo"
   xdotool mouseup 1
   sleep 0.5
   local moved
