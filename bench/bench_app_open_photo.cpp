@@ -129,10 +129,11 @@ void BM_Piece(benchmark::State& state) {
         benchmark::DoNotOptimize(again.data());
         break;
       }
+      case 5: benchmark::DoNotOptimize(display_copy(loaded->image, display_max_side(2))); break;  // at 200 %
     }
   }
 }
-BENCHMARK(BM_Piece)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Piece)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 BENCHMARK_MAIN();

@@ -13,12 +13,17 @@
 #include <imgui_internal.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/actions.h"
 #include "editor_screen.h"
+#include "screens/editor.h"
+#include "tavimoro/jpeg.h"
 #include "window/fonts.h"
 
 namespace tavimoro {
@@ -184,6 +189,78 @@ TEST_P(RescaledLayout, FollowsANewScaleWhileRunning) {
       ASSERT_NEAR(fresh.pens[i].at.y, moved.pens[i].at.y, rounding) << "character " << i;
     }
   }
+}
+
+// The pictures are drawn from textures at least as large as they are on screen, at every scale: the
+// display copy of a camera photo in a window filling a 4K screen (1920 x 1040 points at 200 %), and
+// the finished photo at the card's largest, for a square document and a tall one. At 1x neither is
+// enlarged; a copy or a render sized for 1x is enlarged up to 1.4 times at 2x.
+TEST(ScaledImages, AreDrawnFromTexturesAtLeastTheirSizeOnScreen) {
+  const std::filesystem::path file = std::filesystem::temp_directory_path() / "tavimoro-scaled-images.jpg";
+  {
+    RgbImage photo(2400, 3200);
+    for (std::uint32_t y = 0; y < photo.height; ++y) {
+      for (std::uint32_t x = 0; x < photo.width; ++x) {
+        std::uint8_t* p = photo.row(y) + std::size_t{x} * 3;
+        p[0] = static_cast<std::uint8_t>(x * 255 / photo.width);
+        p[1] = static_cast<std::uint8_t>(y * 255 / photo.height);
+        p[2] = static_cast<std::uint8_t>((x ^ y) & 255);
+      }
+    }
+    const auto bytes = encode_jpeg(photo, 80);
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  const auto covers = [](const Texture& texture, const DrawnRect& shown) {
+    return static_cast<float>(texture.width()) >= shown.width() &&
+           static_cast<float>(texture.height()) >= shown.height();
+  };
+  std::map<std::string, std::vector<CheckFinding>> at_one;
+  for (const float scale : {1.0f, 1.5f, 2.0f}) {
+    SCOPED_TRACE("at " + std::to_string(scale));
+    EditorFixture editor(ImVec2(1920 * scale, 1040 * scale), scale);
+    open_photo(editor.state, editor.gui, file);
+    ASSERT_TRUE(editor.state.pending);
+    editor.state.pending->wait();
+    settle(editor);
+    ASSERT_TRUE(editor.state.photo) << "the photo did not open";
+    const DrawnRect photo = editor.photo_area();
+    const Texture& copy = editor.state.photo->texture;
+    EXPECT_TRUE(covers(copy, photo)) << "display copy " << copy.width() << "x" << copy.height() << ", shown "
+                                     << photo.width() << "x" << photo.height();
+    EXPECT_GT(photo.height(), 800 * scale) << "the photo fills the window's height (at 2x more than 1600 px)";
+
+    for (const char* id : {"us-passport", "uk-passport"}) {
+      SCOPED_TRACE(id);
+      editor.state.spec = spec_by_id(id);
+      ASSERT_NE(editor.state.spec, nullptr);
+      settle(editor);
+      const auto finished = editor.finished_image();
+      ASSERT_TRUE(finished);
+      const Texture& render = editor.state.result_texture;
+      EXPECT_TRUE(covers(render, *finished)) << "render " << render.width() << "x" << render.height() << ", shown "
+                                             << finished->width() << "x" << finished->height();
+      EXPECT_GE(finished->height(), FINISHED_MAX_HEIGHT * scale - 1) << "the card at its largest";
+      // The checks look at the same render whatever the screen.
+      ASSERT_TRUE(editor.state.finished->full_check);
+      if (scale == 1) at_one[id] = editor.state.finished->findings;
+      EXPECT_EQ(editor.state.finished->findings, at_one[id]);
+    }
+    if (scale != 1) continue;
+    // Moved to a screen at 200 %: the finished photo is rendered again for it, and so is the copy.
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(1920 * 2, 1040 * 2);
+    rescale_interface(*io.Fonts, editor.headless.fonts, 2);
+    settle(editor);
+    const auto finished = editor.finished_image();
+    ASSERT_TRUE(finished);
+    EXPECT_TRUE(covers(editor.state.result_texture, *finished))
+        << "after a rescale, render " << editor.state.result_texture.width() << " wide, shown " << finished->width();
+    EXPECT_TRUE(covers(editor.state.photo->texture, editor.photo_area()))
+        << "after a rescale, display copy " << editor.state.photo->texture.height() << " tall, shown "
+        << editor.photo_area().height();
+  }
+  std::filesystem::remove(file);
 }
 
 std::string test_name(const ::testing::TestParamInfo<Scene>& info) {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -40,8 +41,8 @@ class Worker : public ::testing::Test {
     std::filesystem::remove_all(folder);
   }
 
-  PhotoMessage run(const std::filesystem::path& path, Lang lang = Lang::En) {
-    PhotoJob job{path, lang, photo_stem(path), {}, [this] { ++repaints; }};
+  PhotoMessage run(const std::filesystem::path& path, Lang lang = Lang::En, float scale = 1) {
+    PhotoJob job{path, lang, photo_stem(path), {}, [this] { ++repaints; }, scale};
     auto reply = job.reply.get_future();
     run_photo_job(std::move(job));
     return reply.get();
@@ -123,7 +124,8 @@ TEST_F(Worker, FailureTableGivesTheRightTextAndLogLine) {
 }
 
 TEST_F(Worker, ReadyMessageCarriesThePhotoItsDisplayCopyAndFaceCount) {
-  const PhotoMessage message = run(write_jpeg(folder / "IMG_1234.JPG", 4000, 3000));
+  const auto path = write_jpeg(folder / "IMG_1234.JPG", 4000, 3000);
+  const PhotoMessage message = run(path);
   const auto* ready = std::get_if<PhotoReady>(&message.result);
   ASSERT_NE(ready, nullptr) << failure(message);
   EXPECT_EQ(ready->stem, "IMG_1234");
@@ -132,6 +134,13 @@ TEST_F(Worker, ReadyMessageCarriesThePhotoItsDisplayCopyAndFaceCount) {
   EXPECT_EQ(ready->display.height, 1200u);
   EXPECT_EQ(ready->face_count, 0u);
   EXPECT_NE(log_text().find("INFO  photo 4000x3000, faces found: 0\n"), std::string::npos) << log_text();
+
+  // Opened at 200 %, the copy is twice as large, so that the same view on screen is not enlarged.
+  const PhotoMessage doubled = run(path, Lang::En, 2);
+  const auto* sharp = std::get_if<PhotoReady>(&doubled.result);
+  ASSERT_NE(sharp, nullptr) << failure(doubled);
+  EXPECT_EQ(sharp->display.width, 3200u);
+  EXPECT_EQ(sharp->display.height, 2400u);
 }
 
 TEST_F(Worker, AStoppedJobSendsNothingAndAsksForNoFrame) {
@@ -230,31 +239,38 @@ TEST(PhotoJobs, OneJobAtATimeTheNewestRunsAndClosingStopsAndJoins) {
   EXPECT_THROW(replies.back().get(), std::future_error);
 }
 
-TEST(DisplayCopy, LongestSideAtMostSixteenHundredOtherwiseExact) {
+TEST(DisplayCopy, LongestSideAtMostSixteenHundredTimesTheScaleOtherwiseExact) {
   struct Case {
-    std::uint32_t width, height, display_width, display_height;
+    std::uint32_t width, height;
+    float scale;
+    std::uint32_t display_width, display_height;
   };
-  const Case cases[] = {{4000, 3000, 1600, 1200}, {1600, 900, 1600, 900}, {900, 1600, 900, 1600},
-                        {3000, 4001, 1199, 1600}, {200, 200, 200, 200}};
+  const Case cases[] = {{4000, 3000, 1, 1600, 1200},    {1600, 900, 1, 1600, 900},     {900, 1600, 1, 900, 1600},
+                        {3000, 4001, 1, 1199, 1600},    {200, 200, 1, 200, 200},       {4000, 3000, 1.25f, 2000, 1500},
+                        {4000, 3000, 1.5f, 2400, 1800}, {4000, 3000, 2, 3200, 2400},   {3000, 2000, 2, 3000, 2000},
+                        {3000, 2000, 0.5f, 1600, 1066}};
   for (const Case& c : cases) {
     RgbImage photo(c.width, c.height);
     photo.pixels.assign(photo.pixels.size(), 77);
-    const RgbImage copy = display_copy(photo);
-    EXPECT_EQ(copy.width, c.display_width) << c.width << "x" << c.height;
-    EXPECT_EQ(copy.height, c.display_height) << c.width << "x" << c.height;
+    const RgbImage copy = display_copy(photo, display_max_side(c.scale));
+    EXPECT_EQ(copy.width, c.display_width) << c.width << "x" << c.height << " at " << c.scale;
+    EXPECT_EQ(copy.height, c.display_height) << c.width << "x" << c.height << " at " << c.scale;
     EXPECT_EQ(copy.pixels[copy.pixels.size() / 2], 77);
   }
+  // No copy beyond what a texture holds, whatever scale is reported.
+  EXPECT_EQ(display_max_side(10), 6400u);
+  EXPECT_EQ(display_max_side(std::numeric_limits<float>::quiet_NaN()), DISPLAY_MAX_SIDE);
 }
 
 TEST(DisplayCopy, SameBytesWhateverTheNumberOfWorkers) {
   RgbImage photo(2500, 1903);
   for (std::size_t i = 0; i < photo.pixels.size(); ++i) photo.pixels[i] = static_cast<std::uint8_t>(i * 7 + i / 4099);
   Workers one(1);
-  const RgbImage reference = display_copy(photo, one);
+  const RgbImage reference = display_copy(photo, DISPLAY_MAX_SIDE, one);
   ASSERT_EQ(reference.width, 1600u);
   for (unsigned count : {2u, 3u, 5u}) {
     Workers workers(count);
-    EXPECT_EQ(display_copy(photo, workers).pixels, reference.pixels) << count << " workers";
+    EXPECT_EQ(display_copy(photo, DISPLAY_MAX_SIDE, workers).pixels, reference.pixels) << count << " workers";
   }
 }
 

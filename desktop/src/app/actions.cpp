@@ -6,6 +6,7 @@
 #include "app/worker.h"
 #include "base/log.h"
 #include "i18n/translations.h"
+#include "screens/ui.h"
 #include "tavimoro/file_names.h"
 
 namespace tavimoro {
@@ -40,7 +41,7 @@ HeadMarks ordered_marks(HeadMarks marks, std::uint32_t width, std::uint32_t heig
 
 void open_photo(AppState& state, Gui& gui, const std::filesystem::path& path) {
   log_info("opening a photo");
-  PhotoJob job{path, state.lang, photo_stem(path), {}, gui.wake};
+  PhotoJob job{path, state.lang, photo_stem(path), {}, gui.wake, gui.fonts.scale};
   std::future<PhotoMessage> receiver = job.reply.get_future();
   // The job before, if any, is stopped: its message would go unread anyway.
   if (!state.photo_jobs) state.photo_jobs = std::make_unique<PhotoJobs>();

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
 
 #include "base/log.h"
+#include "screens/editor.h"
 
 namespace tavimoro {
 
@@ -23,6 +25,14 @@ std::string render_key(const PhotoSpec& spec, const HeadMarks& marks) {
   return key;
 }
 
+float shown_dpi(const PhotoSpec& spec, float scale, bool dragging) {
+  scale = std::max(scale, 1.0f);
+  if (dragging) return PREVIEW_DPI * scale;
+  const ImVec2 room = finished_photo_room(scale);
+  const float fits = std::min(room.x * 25.4f / spec.width_mm, room.y * 25.4f / spec.height_mm);
+  return std::max(CHECK_DPI, std::ceil(fits));
+}
+
 void refresh_finished(AppState& state, Gui& gui, const std::string& today) {
   if (!state.photo) {
     state.finished.reset();
@@ -31,27 +41,46 @@ void refresh_finished(AppState& state, Gui& gui, const std::string& today) {
   const OpenPhoto& photo = *state.photo;
   std::string key = render_key(*state.spec, photo.marks);
   const bool idle = state.drag == DragTarget::None;
-  if (state.finished && state.finished->key == key && (!idle || state.finished->full_check)) return;
+  const float dpi = shown_dpi(*state.spec, gui.fonts.scale, !idle);
+  const bool same_photo = state.finished && state.finished->key == key;
+  if (same_photo && (!idle || (state.finished->full_check && state.finished->dpi == dpi))) return;
 
-  const float dpi = idle ? CHECK_DPI : PREVIEW_DPI;
   // Alone, the 300 dpi render of a camera photo takes most of a frame; over row bands it takes a few ms.
   if (!state.render_workers) state.render_workers = std::make_unique<Workers>();
-  const auto rendered = render_finished(*photo.image, *state.spec, photo.marks, dpi, *state.render_workers);
-  if (!rendered) {
-    log_warn("rendering the finished photo: " + rendered.error());
-    return;
-  }
-  const FinishedPhoto& render = *rendered;
-  std::vector<CheckFinding> findings;
-  if (idle) {
-    findings = shown_findings(run_checks(CheckInput{photo.face_count, *state.spec, render, photo.capture_date,
+  const auto render = [&](float at) {
+    auto rendered = render_finished(*photo.image, *state.spec, photo.marks, at, *state.render_workers);
+    if (!rendered) log_warn("rendering the finished photo: " + rendered.error());
+    return rendered;
+  };
+  // The checks look at the CHECK_DPI render, redone only for new handles or a new spec; the card may
+  // show a finer one.
+  std::optional<FinishedPhoto> checked;
+  std::optional<std::vector<CheckFinding>> findings;
+  if (idle && !(same_photo && state.finished->full_check)) {
+    auto rendered = render(CHECK_DPI);
+    if (!rendered) return;
+    checked = std::move(*rendered);
+    findings = shown_findings(run_checks(CheckInput{photo.face_count, *state.spec, *checked, photo.capture_date,
                                                     today, tilt_degrees(photo.marks), CHECK_DPI}),
                               photo.face_count);
-  } else if (state.finished) {
-    findings = std::move(state.finished->findings);  // the last settled list stays during a drag
   }
-  state.result_texture.upload(gui.textures, render.image);
-  state.finished = FinishedCache{render.image.width, render.image.height, std::move(key), std::move(findings), idle, dpi};
+  float shown_at = dpi;
+  std::optional<FinishedPhoto> shown;
+  if (checked && dpi == CHECK_DPI) {
+    shown = std::move(checked);
+  } else if (auto rendered = render(dpi)) {
+    shown = std::move(*rendered);
+  } else if (checked) {
+    shown = std::move(checked);  // enlarged on screen, but current
+    shown_at = CHECK_DPI;
+  } else {
+    return;
+  }
+  // Without new checks the last settled list stays: during a drag, and at a new scale.
+  if (!findings) findings = state.finished ? std::move(state.finished->findings) : std::vector<CheckFinding>{};
+  state.result_texture.upload(gui.textures, shown->image);
+  state.finished = FinishedCache{shown->image.width, shown->image.height, std::move(key), std::move(*findings),
+                                 idle, shown_at};
 }
 
 void refresh_loupe(AppState& state, Gui& gui) {

@@ -111,6 +111,7 @@ void update(AppState& state, Gui& gui, const FrameInput& input) {
   const bool dark = effective_dark(state.theme, gui.platform.prefers_dark());
   if (state.applied_dark != dark || state.applied_scale != gui.fonts.scale) {
     install_visuals(dark, gui.fonts.scale);
+    if (state.applied_scale != 0 && state.applied_scale != gui.fonts.scale) follow_scale(state, gui);
     state.applied_dark = dark;
     state.applied_scale = gui.fonts.scale;
   }

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "app/actions.h"
+#include "app/worker.h"
 #include "i18n/translations.h"
+#include "screens/ui.h"
 
 namespace tavimoro {
 namespace {
@@ -34,6 +37,19 @@ bool editing(const AppState& state) { return state.photo && !state.pending; }
 
 }  // namespace
 
+void follow_scale(AppState& state, Gui& gui) {
+  if (!state.photo) return;
+  OpenPhoto& photo = *state.photo;
+  const RgbImage& image = *photo.image;
+  const std::uint32_t side = display_max_side(gui.fonts.scale);
+  const ImageSize shown{photo.texture.width(), photo.texture.height()};
+  if (display_size(image.width, image.height, side) == shown) return;
+  if (!state.render_workers) state.render_workers = std::make_unique<Workers>();
+  const RgbImage copy = display_copy(image, side, *state.render_workers);
+  photo.texture.upload(gui.textures, copy);
+  photo.display_scale = static_cast<float>(copy.width) / static_cast<float>(image.width);
+}
+
 bool in_splash(AppState& state, double time) {
   if (state.start_time < 0) state.start_time = time;
   return time - state.start_time < SPLASH_SECONDS;
@@ -56,6 +72,7 @@ void poll_photo(AppState& state, Gui& gui, double now) {
     show_status(state, std::move(failed->text), now + ERROR_SHOW_SECONDS, false);
   } else {
     install_photo(state, gui, std::move(std::get<PhotoReady>(message.result)));
+    follow_scale(state, gui);  // the scale may have changed while the job ran
   }
 }
 

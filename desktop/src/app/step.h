@@ -17,6 +17,11 @@ bool in_splash(AppState& state, double time);
 // Takes the job's message when it has arrived, without waiting, and applies it.
 void poll_photo(AppState& state, Gui& gui, double now);
 
+// A new scale of the interface: the open photo's display copy made again for it where its size
+// differs, from the full photo on the render threads (tens of ms for a camera photo, once per move
+// to another screen).
+void follow_scale(AppState& state, Gui& gui);
+
 // The first item of this frame's drop, if any.
 void take_drops(AppState& state, Gui& gui, const FrameInput& input);
 

@@ -38,7 +38,7 @@ FaceResult proposed_marks(const RgbImage& image, Workers& workers, const GrayIma
 
 // Nothing once `stop` asked for it.
 std::optional<PhotoMessage> open_and_decode(const std::filesystem::path& path, Lang lang, std::string stem,
-                                            const std::stop_token& stop) {
+                                            std::uint32_t display_side, const std::stop_token& stop) {
   auto bytes = read_photo_file(path, MAX_PHOTO_FILE_BYTES);
   if (!bytes) {
     const PhotoFileError& error = bytes.error();
@@ -68,7 +68,7 @@ std::optional<PhotoMessage> open_and_decode(const std::filesystem::path& path, L
   try {
     side_by_side.run(2, [&](std::size_t task, unsigned) {
       if (task == 0) {
-        display = display_copy(loaded->image, copy_workers);
+        display = display_copy(loaded->image, display_side, copy_workers);
       } else {
         faces = proposed_marks(loaded->image, face_workers, loaded->face_gray);
       }
@@ -85,27 +85,35 @@ std::optional<PhotoMessage> open_and_decode(const std::filesystem::path& path, L
 
 }  // namespace
 
-RgbImage display_copy(const RgbImage& photo) {
-  Workers workers(display_copy_threads());
-  return display_copy(photo, workers);
+std::uint32_t display_max_side(float scale) {
+  // A scale beyond any screen's (or not a number) is not a reason for a copy beyond any texture's size.
+  if (!(scale > 1)) return DISPLAY_MAX_SIDE;
+  return static_cast<std::uint32_t>(std::lround(static_cast<float>(DISPLAY_MAX_SIDE) * std::min(scale, 4.0f)));
 }
 
-RgbImage display_copy(const RgbImage& photo, Workers& workers) {
-  const float f = std::min(static_cast<float>(DISPLAY_MAX_SIDE) / static_cast<float>(std::max(photo.width, photo.height)),
-                           1.0f);
-  if (f < 1.0f) {
-    const auto width = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::floor(f * static_cast<float>(photo.width))));
-    const auto height =
-        std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::floor(f * static_cast<float>(photo.height))));
-    if (std::uint64_t{width} * height != std::uint64_t{photo.width} * photo.height) {
-      return resize_triangle(photo, width, height, workers);
-    }
+RgbImage display_copy(const RgbImage& photo, std::uint32_t max_side) {
+  Workers workers(display_copy_threads());
+  return display_copy(photo, max_side, workers);
+}
+
+ImageSize display_size(std::uint32_t width, std::uint32_t height, std::uint32_t max_side) {
+  const float f = std::min(static_cast<float>(max_side) / static_cast<float>(std::max(width, height)), 1.0f);
+  if (f >= 1.0f) return {width, height};
+  return {std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::floor(f * static_cast<float>(width)))),
+          std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::floor(f * static_cast<float>(height))))};
+}
+
+RgbImage display_copy(const RgbImage& photo, std::uint32_t max_side, Workers& workers) {
+  const ImageSize size = display_size(photo.width, photo.height, max_side);
+  if (std::uint64_t{size.width} * size.height != std::uint64_t{photo.width} * photo.height) {
+    return resize_triangle(photo, size.width, size.height, workers);
   }
   return photo;
 }
 
 void run_photo_job(PhotoJob job, std::stop_token stop) {
-  std::optional<PhotoMessage> message = open_and_decode(job.path, job.lang, std::move(job.stem), stop);
+  std::optional<PhotoMessage> message =
+      open_and_decode(job.path, job.lang, std::move(job.stem), display_max_side(job.scale), stop);
   if (!message) return;
   // Nobody may be listening any more (the window let go of this photo); then the message just goes.
   job.reply.set_value(std::move(*message));

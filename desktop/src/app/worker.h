@@ -21,7 +21,13 @@
 
 namespace tavimoro {
 
+// The display copy's longest side at 1x. It grows with the interface's scale, so that the photo filling
+// a screen of that scale is not enlarged from a smaller copy: 3200 px at 2x, whose RGB copy of a 4:3
+// photo holds 23 MB (5.8 MB at 1x) and its RGBA texture 31 MB.
 inline constexpr std::uint32_t DISPLAY_MAX_SIDE = 1600;
+
+// DISPLAY_MAX_SIDE x the scale (pixels per point), never below DISPLAY_MAX_SIDE nor above 4 times it.
+std::uint32_t display_max_side(float scale);
 
 struct PhotoJob {
   std::filesystem::path path;
@@ -29,12 +35,21 @@ struct PhotoJob {
   std::string stem;
   std::promise<PhotoMessage> reply;
   std::function<void()> repaint;  // callable from any thread
+  float scale = 1;                 // the interface's pixels per point when the job starts
 };
 
-// Longest side at most DISPLAY_MAX_SIDE, through the shared triangle filter; an exact copy otherwise.
+// The display copy's size for a photo of this size.
+struct ImageSize {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  friend bool operator==(const ImageSize&, const ImageSize&) = default;
+};
+ImageSize display_size(std::uint32_t width, std::uint32_t height, std::uint32_t max_side);
+
+// Longest side at most `max_side`, through the shared triangle filter; an exact copy otherwise.
 // The bytes are the same whatever the number of workers.
-RgbImage display_copy(const RgbImage& photo);
-RgbImage display_copy(const RgbImage& photo, Workers& workers);
+RgbImage display_copy(const RgbImage& photo, std::uint32_t max_side = DISPLAY_MAX_SIDE);
+RgbImage display_copy(const RgbImage& photo, std::uint32_t max_side, Workers& workers);
 
 // The worker thread's body: its outputs are the message, one repaint request and log lines. Once `stop`
 // asks for it, the job ends at the next band of its work and sends nothing: nobody is listening.

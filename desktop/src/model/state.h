@@ -41,7 +41,7 @@ struct StatusMessage {
 };
 
 struct OpenPhoto {
-  Texture texture;  // "photo": the display copy, longest side at most DISPLAY_MAX_SIDE
+  Texture texture;  // "photo": the display copy, longest side at most display_max_side(scale)
   std::string stem;
   std::optional<std::string> capture_date;
   std::shared_ptr<const RgbImage> image;  // the full upright photo; read-only once here
@@ -72,7 +72,7 @@ struct FinishedCache {
   std::string key;
   std::vector<CheckFinding> findings;
   bool full_check = false;  // CHECK_DPI with checks; false for a drag preview
-  float dpi = CHECK_DPI;  // the resolution it was rendered at
+  float dpi = CHECK_DPI;  // the resolution of the render shown (shown_dpi)
 };
 
 class PhotoJobs;  // the running photo job (app/worker.h), which the state only holds

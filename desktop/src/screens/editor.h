@@ -20,8 +20,15 @@ inline constexpr float BUTTONS_CLEARANCE = 6;
 inline constexpr float COLUMN_GAP = 8;
 inline constexpr float CARD_GAP = 8;
 
-// The right-hand column: 42 % of the width, kept between 360 and 520 points.
+inline constexpr float RIGHT_COLUMN_MIN = 360;
+inline constexpr float RIGHT_COLUMN_MAX = 520;
+
+// The right-hand column: 42 % of the width, kept between RIGHT_COLUMN_MIN and RIGHT_COLUMN_MAX points.
 float right_column_width(float available_width, float scale);
+
+// The most room the finished card ever gives its photo, in pixels: the widest column's card, inside
+// its padding, and FINISHED_MAX_HEIGHT.
+ImVec2 finished_photo_room(float scale);
 
 // The right column's parts that keep their height whatever the findings say, measured in the last
 // frame: the finished-photo card without its photo, the check card without its list, the output card

@@ -18,7 +18,11 @@
 namespace tavimoro {
 
 float right_column_width(float available_width, float scale) {
-  return std::min(std::max(0.42f * available_width, 360.0f * scale), 520.0f * scale);
+  return std::min(std::max(0.42f * available_width, RIGHT_COLUMN_MIN * scale), RIGHT_COLUMN_MAX * scale);
+}
+
+ImVec2 finished_photo_room(float scale) {
+  return ImVec2((RIGHT_COLUMN_MAX - 2 * CARD_PADDING) * scale, FINISHED_MAX_HEIGHT * scale);
 }
 
 float photo_magnification(float tw, float th, float aw, float ah, float scale) {
