@@ -3,7 +3,8 @@
 # portrait, its editor shows both handles where the Linux program puts them (within 2 px); Ctrl+S
 # through Wine's own save dialog writes the online JPEG, byte for byte the Linux program's for the same
 # photo, document and handles; the settings and the log are in the prefix's %APPDATA%; the window
-# closes with status 0.
+# closes with status 0. Started again at 144 DPI (Wine's LogPixels), the window is 1240 x 820 points
+# (1860 x 1230 px) and its picture, brought back to the 96 DPI size, matches the 96 DPI one.
 # Usage: window_wine.sh TAVIMORO_EXE LINUX_TAVIMORO     (77 = skipped)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -21,6 +22,8 @@ photo=$TAVIMORO_FIXTURES/portraits/ppp_001.jpg
 BLUE=2F6FD6
 GREEN=1F9D6B
 
+# Room for the window at 144 DPI.
+GUI_SCREEN=2400x1500
 gui_begin window_wine
 export WINEPREFIX=$GUI_WORK/prefix WINEDEBUG=-all WINEDLLOVERRIDES='mscoree=d;mshtml=d'
 stop_wine() { WINEPREFIX=$GUI_WORK/prefix wineserver -k 2>/dev/null || true; gui_end; }
@@ -77,6 +80,9 @@ sleep 1
 read -r -a top <<<"$(dot $BLUE)"
 read -r -a chin <<<"$(dot $GREEN)"
 gui_shot windows-editor
+xdotool mousemove 0 0
+sleep 0.5
+import -window "$GUI_WINDOW" "$GUI_ARTIFACTS/windows-96.png"
 [[ $(window_size) == "$linux_size" ]] || gui_fail "window $(window_size), the Linux one $linux_size"
 for pair in "top ${top[*]} ${linux_top[*]}" "chin ${chin[*]} ${linux_chin[*]}"; do
   read -r name x y lx ly <<<"$pair"
@@ -109,4 +115,29 @@ wait "$GUI_PID" || status=$?
 GUI_PID=
 [[ $status == 0 ]] || gui_fail "exit status $status"
 tail -n 1 "$GUI_LOG" | grep -Eq 'Z INFO  Tavimoro closed$' || gui_fail "last log line: $(tail -n 1 "$GUI_LOG")"
+
+# ---- the Windows program at 144 DPI ----
+wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
+wineserver -w
+mv "$GUI_LOG" "$GUI_WORK/windows-96.log"
+wine "$exe" "$photo" >"$GUI_WORK/app.out" 2>&1 &
+GUI_PID=$!
+GUI_WINDOW=$(timeout 90 xdotool search --sync --onlyvisible --name '^Tavimoro$' | head -n 1)
+[[ -n $GUI_WINDOW ]] || gui_fail "no window of tavimoro.exe appeared at 144 DPI"
+gui_wait_log 'INFO  photo [0-9]+x[0-9]+, faces found: 1' 90
+sleep 1.5
+[[ $(window_size) == "1860 1230" ]] || gui_fail "window $(window_size) at 144 DPI, not 1860 1230"
+import -window "$GUI_WINDOW" "$GUI_ARTIFACTS/windows-144.png"
+# Mean absolute grey-level difference (0-255), as the Linux scale test measures it: about 2.4 for the
+# editor; the 1x content in the larger window, or a size left unscaled, gives 10 and more.
+convert "$GUI_ARTIFACTS/windows-144.png" -colorspace Gray -filter Box -resize '1240x820!' "$GUI_WORK/resized.png"
+convert "$GUI_ARTIFACTS/windows-96.png" -colorspace Gray "$GUI_WORK/base.png"
+d=$({ compare -metric MAE "$GUI_WORK/base.png" "$GUI_WORK/resized.png" null: 2>&1 || true; } | awk '{print $1 / 257}')
+echo "144 DPI window brought to 96 DPI: mean grey-level difference $d"
+python3 -c "import sys; sys.exit(0 if $d < 4 else 1)" || gui_fail "the 144 DPI window differs from the 96 DPI one by $d"
+python3 "$GUI_LIB_DIR/x11.py" close "$GUI_WINDOW" || gui_fail "could not send the close request"
+status=0
+wait "$GUI_PID" || status=$?
+GUI_PID=
+[[ $status == 0 ]] || gui_fail "exit status $status at 144 DPI"
 echo "window_wine passed"
