@@ -154,7 +154,8 @@ void draw_about(const AppState& state, Ui& ui) {
   ImGui::SetCursorPosY(top + std::max(0.0f, (icon_height - name_height) / 2));
   ImGui::BeginGroup();
   text_in("Tavimoro", ui.fonts.brand_small, ui.look.brand_blue);
-  text_in("v" + std::string(VERSION), ui.fonts.body, ui.look.secondary_text);
+  // Appended: g++ 12 at -O3 takes "v" + std::string for an overlapping copy (-Wrestrict).
+  text_in(std::string("v").append(VERSION), ui.fonts.body, ui.look.secondary_text);
   ImGui::EndGroup();
   ImGui::SetCursorPosY(std::max(ImGui::GetCursorPosY(), top + icon_height + style.ItemSpacing.y));
   gap(ui.px(4));

@@ -24,7 +24,9 @@ constexpr std::array<std::string_view, 3> THEME_IDS{"System", "Light", "Dark"};
 
 std::unexpected<std::string> fail(std::string text) { return std::unexpected(std::move(text)); }
 
-std::string in_quotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
+// Appended rather than "\"" + std::string: g++ 12 at -O3 takes a one-character literal before a
+// temporary string for an overlapping copy (-Wrestrict).
+std::string in_quotes(std::string_view text) { return std::string("\"").append(text).append("\""); }
 
 // Copying a parsed value recurses once per level, and the parser copies values while it fills an
 // object, so a hostile file could otherwise overflow the stack.
