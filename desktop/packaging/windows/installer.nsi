@@ -49,6 +49,9 @@ UninstPage instfiles
   !insertmacro ${MACRO} ".tif"
   !insertmacro ${MACRO} ".tiff"
   !insertmacro ${MACRO} ".bmp"
+  !insertmacro ${MACRO} ".heic"
+  !insertmacro ${MACRO} ".heif"
+  ; Not .avif: libheif is built here without an AV1 decoder, so such a file would not open.
 !macroend
 
 Section "Tavimoro"

@@ -33,9 +33,22 @@ menu=$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start\ Menu/Programs/Tavi
 [[ -f $menu ]] || gui_fail "no Start-menu entry"
 reg=$(registry)
 for key in 'Software\\\\Classes\\\\Brennwick.Tavimoro.Photo\\\\shell\\\\open\\\\command' \
-  'Software\\\\Classes\\\\.jpg\\\\OpenWithProgids' 'Software\\\\Classes\\\\.webp\\\\OpenWithProgids' \
   'Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\Brennwick.Tavimoro'; do
   grep -qi "^\[$key\]" <<<"$reg" || gui_fail "no registry key $key after the install"
+done
+# The values of one key of system.reg (its backslashes doubled there), one a line.
+key_values() {
+  KEY="[${1//\\/\\\\}]" awk 'index(tolower($0), tolower(ENVIRON["KEY"])) == 1 { inside = 1; next }
+    inside && /^$/ { exit } inside && /^"/ { print }' <<<"$reg"
+}
+# "Open with" offers exactly the types the Windows build opens: those of the open dialog but .avif.
+types=(.bmp .gif .heic .heif .jpeg .jpg .png .tif .tiff .webp)
+supported=$(key_values 'Software\Classes\Applications\tavimoro.exe\SupportedTypes' | sed 's/^"\([^"]*\)".*/\1/' | LC_ALL=C sort)
+[[ $supported == "$(printf '%s\n' "${types[@]}")" ]] ||
+  gui_fail "the program lists the types ${supported//$'\n'/ }, not ${types[*]}"
+for type in "${types[@]}"; do
+  key_values "Software\Classes\\$type\OpenWithProgids" | grep -q '^"Brennwick.Tavimoro.Photo"=' ||
+    gui_fail "$type does not offer Tavimoro under Open with"
 done
 
 # The installed program, started as "Open with" starts it, opens the photo and closes with status 0.
