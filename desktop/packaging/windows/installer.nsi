@@ -1,6 +1,7 @@
 ; The Windows installer: both programs under Program Files, a Start-menu entry, "Open with" for the
 ; photo types, and an uninstaller that removes all of it and leaves the user's data folder alone.
-; makensis is given VERSION, APP, CLI, LICENSES, ICON and OUTFILE with -D.
+; makensis is given VERSION, APP, CLI, LICENSES, ICON and OUTFILE with -D, and AVIF when the program
+; decodes AVIF.
 Unicode true
 ; Wine and 64-bit Windows run the amd64 stubs; without this NSIS makes a 32-bit installer.
 Target amd64-unicode
@@ -51,7 +52,9 @@ UninstPage instfiles
   !insertmacro ${MACRO} ".bmp"
   !insertmacro ${MACRO} ".heic"
   !insertmacro ${MACRO} ".heif"
-  ; Not .avif: libheif is built here without an AV1 decoder, so such a file would not open.
+  !ifdef AVIF
+    !insertmacro ${MACRO} ".avif"
+  !endif
 !macroend
 
 Section "Tavimoro"

@@ -41,8 +41,10 @@ key_values() {
   KEY="[${1//\\/\\\\}]" awk 'index(tolower($0), tolower(ENVIRON["KEY"])) == 1 { inside = 1; next }
     inside && /^$/ { exit } inside && /^"/ { print }' <<<"$reg"
 }
-# "Open with" offers exactly the types the Windows build opens: those of the open dialog but .avif.
+# "Open with" offers exactly the types the Windows build opens: those of the open dialog, .avif only
+# when the build decodes it (TAVIMORO_OFFERS_AVIF=1).
 types=(.bmp .gif .heic .heif .jpeg .jpg .png .tif .tiff .webp)
+[[ ${TAVIMORO_OFFERS_AVIF:-0} == 1 ]] && types=(.avif "${types[@]}")
 supported=$(key_values 'Software\Classes\Applications\tavimoro.exe\SupportedTypes' | sed 's/^"\([^"]*\)".*/\1/' | LC_ALL=C sort)
 [[ $supported == "$(printf '%s\n' "${types[@]}")" ]] ||
   gui_fail "the program lists the types ${supported//$'\n'/ }, not ${types[*]}"
