@@ -1,6 +1,22 @@
 # The Windows build (cmake/mingw-w64.cmake with the libraries of tools/deps/build.sh mingw): every
 # program is one file that needs no DLL beyond Windows' own, and the tests run through Wine.
 
+# tools/deps/build.sh makes a new folder whenever a library's version or recipe changes. What was found
+# in the folder before stays in the cache (pkg-config's results are not even looked up again) and would
+# still be compiled against and linked: on a change of folder, all of it is looked up afresh.
+if(TAVIMORO_DEPS_PREFIX_SEEN AND NOT TAVIMORO_DEPS_PREFIX_SEEN STREQUAL TAVIMORO_DEPS_PREFIX)
+  get_property(entries DIRECTORY PROPERTY CACHE_VARIABLES)
+  foreach(entry IN LISTS entries)
+    get_property(value CACHE ${entry} PROPERTY VALUE)
+    string(FIND "${value}" "${TAVIMORO_DEPS_PREFIX_SEEN}" at)
+    if(entry MATCHES "^__pkg_config_checked_" OR (at GREATER_EQUAL 0 AND NOT entry STREQUAL "TAVIMORO_DEPS_PREFIX_SEEN"))
+      unset(${entry} CACHE)
+    endif()
+  endforeach()
+  message(STATUS "Libraries looked up again in ${TAVIMORO_DEPS_PREFIX}, not ${TAVIMORO_DEPS_PREFIX_SEEN}")
+endif()
+set(TAVIMORO_DEPS_PREFIX_SEEN "${TAVIMORO_DEPS_PREFIX}" CACHE INTERNAL "The folder the libraries were looked up in")
+
 # Wide-character Windows calls by default; windows.h without its min and max macros.
 add_compile_definitions(UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0A00)
 # spng.h declares its functions as DLL imports unless told the library is static; the tests that write

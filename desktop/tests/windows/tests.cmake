@@ -1,3 +1,10 @@
+# A new dependency folder replaces the old one in a build folder's cache.
+if(TAVIMORO_DEPS_PREFIX)
+  add_test(NAME WindowsBuild.ANewDependencyFolderReplacesTheOldOne
+    COMMAND ${CMAKE_CURRENT_LIST_DIR}/deps_folder_change.sh ${CMAKE_COMMAND} ${CMAKE_SOURCE_DIR} ${TAVIMORO_DEPS_PREFIX})
+  set_tests_properties(WindowsBuild.ANewDependencyFolderReplacesTheOldOne PROPERTIES TIMEOUT 300)
+endif()
+
 # The Windows program's real-window test under Wine and Xvfb (the installer's is in
 # desktop/packaging/windows). It
 # compares with the Linux build of the same source (TAVIMORO_LINUX_PROGRAM, by default build/ of the
