@@ -22,7 +22,7 @@ done
   exit 77
 }
 cd "$source_dir"
-files=(desktop/src/platform/platform_windows.cpp desktop/src/platform/files_windows.cpp)
+files=(desktop/src/platform/platform_windows.cpp desktop/src/platform/platform_sdl.cpp desktop/src/platform/files_windows.cpp)
 while IFS= read -r file; do
   [[ " ${files[*]} " == *" $file "* ]] || files+=("$file")
 done < <(grep -rl --include='*.cpp' '_WIN32' core/src i18n/src desktop/src cli/src | sort)
@@ -48,7 +48,7 @@ for file in "${files[@]}"; do
 done
 [[ $failed == 0 ]] || exit 1
 
-linked=(desktop/src/platform/platform_windows.cpp desktop/src/platform/files_windows.cpp i18n/src/lang.cpp desktop/src/base/data_dir.cpp
+linked=(desktop/src/platform/platform_windows.cpp desktop/src/platform/platform_sdl.cpp desktop/src/platform/files_windows.cpp i18n/src/lang.cpp desktop/src/base/data_dir.cpp
   core/src/utf8.cpp core/src/durable_write.cpp "$here/link_check.cpp")
 "$compiler" "${flags[@]}" -static "${linked[@]}" -o "$objects/link_check.exe" \
   -lole32 -lshell32 -luuid -ladvapi32 -luser32 -lgdi32 || { echo "FAIL: link"; exit 1; }

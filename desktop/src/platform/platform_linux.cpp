@@ -30,15 +30,6 @@ void prepare_window_system() {
   ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", "Brennwick.Tavimoro", 0);
 }
 
-bool has_real_display() {
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (driver == nullptr) return false;
-  const std::string_view name(driver);
-  if (name != "offscreen" && name != "dummy") return true;
-  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-  return asked != nullptr && *asked != '\0';
-}
-
 Lang os_language() {
   // SDL reads LANG, then LANGUAGE (the SDL_PREFERRED_LOCALES hint overrides both); the first entry is
   // the user's interface language.

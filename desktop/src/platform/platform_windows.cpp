@@ -353,15 +353,6 @@ void prepare_window_system() {
   ::SetProcessDPIAware();
 }
 
-bool has_real_display() {
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (driver == nullptr) return false;
-  const std::string_view name(driver);
-  if (name != "offscreen" && name != "dummy") return true;
-  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-  return asked != nullptr && *asked != '\0';
-}
-
 Lang os_language() { return lang_from_primary_language(PRIMARYLANGID(::GetUserDefaultUILanguage())); }
 
 Screen primary_screen() {
