@@ -11,9 +11,9 @@
 # carries a stamp of its recipe and of those before it: a changed recipe rebuilds from that library
 # on, and an interrupted build goes on where it stopped.
 #
-# A flavour file sets:
+# sources.sh names, as SOURCE_OF_<recipe>, the installed binary package whose source package and
+# version a recipe builds. A flavour file sets:
 #   LIBRARIES           recipes of tools/deps/recipes/, in build order
-#   SOURCE_OF_<recipe>  the installed binary package whose source package and version to build
 #   CMAKE_FLAVOUR_ARGS  arguments for every CMake build (the toolchain file, say)
 #   CC, CXX, AR         the compilers and archiver, for the recipes that build without CMake
 #   CFLAGS, CXXFLAGS    flags of every build
@@ -28,6 +28,8 @@ flavour_file=$here/flavours/$flavour.sh
 
 JOBS=${TAVIMORO_DEPS_JOBS:-4}
 cache=${TAVIMORO_DEPS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tavimoro/deps}
+# shellcheck source=sources.sh
+source "$here/sources.sh"
 # shellcheck source=/dev/null
 source "$flavour_file"
 for recipe in "${LIBRARIES[@]}"; do

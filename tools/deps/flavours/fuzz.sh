@@ -3,17 +3,6 @@
 # checks reach inside them. HEIC decodes through libheif and libde265; libheif's AV1 decoders (dav1d,
 # aom) are left out, so AVIF files fail as unsupported there.
 LIBRARIES=(zlib libjpeg-turbo libspng giflib libwebp tiff expat exiv2 libde265 libheif stb)
-SOURCE_OF_zlib=zlib1g-dev
-SOURCE_OF_libjpeg_turbo=libjpeg62-turbo-dev
-SOURCE_OF_libspng=libspng-dev
-SOURCE_OF_giflib=libgif-dev
-SOURCE_OF_libwebp=libwebp-dev
-SOURCE_OF_tiff=libtiff-dev
-SOURCE_OF_expat=libexpat1-dev
-SOURCE_OF_exiv2=libexiv2-dev
-SOURCE_OF_libde265=libde265-dev
-SOURCE_OF_libheif=libheif-dev
-SOURCE_OF_stb=libstb-dev
 
 CC=${CC:-$(command -v clang-19 || command -v clang)}
 CXX=${CXX:-$(command -v clang++-19 || command -v clang++)}

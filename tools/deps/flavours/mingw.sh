@@ -2,21 +2,6 @@
 # build (libz-mingw-w64-dev) in the compiler's sysroot.
 LIBRARIES=(nlohmann-json sdl2 libjpeg-turbo libspng giflib libwebp tiff expat exiv2 freetype imgui stb googletest
   libde265 libheif)
-SOURCE_OF_nlohmann_json=nlohmann-json3-dev
-SOURCE_OF_sdl2=libsdl2-dev
-SOURCE_OF_libjpeg_turbo=libjpeg62-turbo-dev
-SOURCE_OF_libspng=libspng-dev
-SOURCE_OF_giflib=libgif-dev
-SOURCE_OF_libwebp=libwebp-dev
-SOURCE_OF_tiff=libtiff-dev
-SOURCE_OF_expat=libexpat1-dev
-SOURCE_OF_exiv2=libexiv2-dev
-SOURCE_OF_freetype=libfreetype-dev
-SOURCE_OF_imgui=libimgui-dev
-SOURCE_OF_stb=libstb-dev
-SOURCE_OF_googletest=libgtest-dev
-SOURCE_OF_libde265=libde265-dev
-SOURCE_OF_libheif=libheif-dev
 
 TOOLCHAIN_FILE=$repo/cmake/mingw-w64.cmake
 FLAVOUR_KEY_FILES=("$TOOLCHAIN_FILE" "$repo/cmake/pkg-config-static")
