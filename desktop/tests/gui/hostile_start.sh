@@ -25,21 +25,11 @@ start() {
   began=$(date +%s%N)
   timeout -k 5 120 "$GUI_APP" >"$GUI_WORK/$name.out" 2>&1 &
   GUI_PID=$!
-  GUI_WINDOW=$(timeout 30 xdotool search --sync --onlyvisible --name '^Tavimoro$' | head -n 1)
-  [[ -n $GUI_WINDOW ]] || gui_fail "$name: no window appeared"
+  gui_wait_app_window 30 "$name"
   gui_wait_pixel 6 6 FFFFFF 30
   ended=$(date +%s%N)
   echo "$name: start screen after $(((ended - began) / 1000000)) ms"
   gui_shot "$name"
-}
-
-# finish NAME: closes the window as a window manager would; the run must end with status 0.
-finish() {
-  python3 "$GUI_LIB_DIR/x11.py" close "$GUI_WINDOW" || gui_fail "$1: could not send the close request"
-  local status=0
-  wait "$GUI_PID" || status=$?
-  GUI_PID=
-  [[ $status == 0 ]] || gui_fail "$1: exit status $status"
 }
 
 # The settings file: each case logs one warning, and the start screen is the defaults' (light, English).
@@ -50,7 +40,7 @@ settings_case() {  # NAME WARNING MAKE...
   "$@" "$data/settings.json"
   GUI_LOG=$data/logs/tavimoro.log
   start "$name"
-  finish "$name"
+  gui_close_and_wait "$name"
   [[ $(grep -c 'WARN ' "$GUI_LOG") == 1 ]] && grep -qF "WARN  $warning" "$GUI_LOG" ||
     gui_fail "$name: expected the one warning: $warning"
 }
@@ -71,7 +61,7 @@ prepare log-fifo
 mkfifo "$data/logs/tavimoro.log"
 GUI_LOG=
 start log-fifo
-finish log-fifo
+gui_close_and_wait log-fifo
 [[ -p $data/logs/tavimoro.log ]] || gui_fail "log-fifo: the FIFO was replaced"
 
 # No home folder: the data folder lies in the temporary folder, which other users share.
@@ -89,7 +79,7 @@ mkdir -p -m 700 "$TMPDIR/Brennwick" "$data" "$data/logs"
 echo "someone else's file" >"$GUI_WORK/victim"
 ln -s "$GUI_WORK/victim" "$data/logs/tavimoro.log"
 start temp-link
-finish temp-link
+gui_close_and_wait temp-link
 [[ $(cat "$GUI_WORK/victim") == "someone else's file" ]] || gui_fail "temp-link: the log followed the link"
 
 # A folder open to everyone, as another user would have left it, with settings in it: not used at all.
@@ -98,13 +88,13 @@ mkdir -p "$data/logs"
 chmod 777 "$TMPDIR/Brennwick"
 printf '{"theme": "Dark"}' >"$data/settings.json"
 start temp-open
-finish temp-open
+gui_close_and_wait temp-open
 [[ -z $(ls -A "$data/logs") ]] || gui_fail "temp-open: the log was written into a folder open to everyone"
 
 # And the ordinary case there: the folders are made private and the log is written.
 no_home temp-fresh
 start temp-fresh
-finish temp-fresh
+gui_close_and_wait temp-fresh
 [[ $(stat -c %a "$TMPDIR/Brennwick") == 700 && $(stat -c %a "$data") == 700 ]] || gui_fail "temp-fresh: folders not private"
 GUI_LOG=$data/logs/tavimoro.log
 tail -n 1 "$GUI_LOG" | grep -Eq 'Z INFO  Tavimoro closed$' || gui_fail "temp-fresh: no closing line in the log"

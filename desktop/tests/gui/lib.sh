@@ -2,11 +2,13 @@
 #   gui_begin NAME            a scratch folder, an Xvfb server of our own (GUI_SCREEN, 1600x1000 unless
 #                             set; GUI_DPI, 96 unless set), artefacts folder
 #   gui_start_app [ARGS...]   starts the app (data folder in the scratch folder), waits for its window
+#   gui_wait_app_window [SECONDS] [WHAT]   waits for the window of an app started otherwise
 #   gui_shot NAME             screenshot of the whole screen into the artefacts folder
 #   gui_pixel X Y             RRGGBB at window coordinates
 #   gui_wait_pixel X Y RRGGBB [SECONDS]
 #   gui_move X Y, gui_click X Y, gui_drag X1 Y1 X2 Y2, gui_key KEY...
 #   gui_wait_log REGEX [SECONDS], gui_close_app (checks exit status 0 and the closing line), gui_fail TEXT
+#   gui_close_and_wait [WHAT] (the exit status only), gui_wait_window REGEX [SECONDS]
 #   gui_blobs RRGGBB TOLERANCE [X0 Y0 X1 Y1]   patches of a colour in the window, largest first (blobs.py)
 #   gui_wait_toast RRGGBB [SECONDS]   the toast's rectangle, once it shows; gui_cards_left   the editor's
 #                             column of cards, where it starts
@@ -61,8 +63,18 @@ gui_start_app() {
   GUI_LOG=$XDG_DATA_HOME/Brennwick/Tavimoro/logs/tavimoro.log
   timeout -k 5 300 "$GUI_APP" "$@" >"$GUI_WORK/app.out" 2>&1 &
   GUI_PID=$!
-  GUI_WINDOW=$(timeout 60 xdotool search --sync --onlyvisible --name '^Tavimoro$' | head -n 1)
-  [[ -n $GUI_WINDOW ]] || gui_fail "no window appeared"
+  gui_wait_app_window 60
+}
+
+# The first visible window whose name matches REGEX within SECONDS, or nothing. A search that times out
+# fails its pipeline; that must not end a `set -e` script before its caller says what is missing.
+gui_find_window() { timeout "$2" xdotool search --sync --onlyvisible --name "$1" | head -n 1 || true; }
+
+# gui_wait_app_window [SECONDS] [WHAT]: sets GUI_WINDOW to the program's window; WHAT names the run in
+# the failure.
+gui_wait_app_window() {
+  GUI_WINDOW=$(gui_find_window '^Tavimoro$' "${1:-60}")
+  [[ -n $GUI_WINDOW ]] || gui_fail "${2:+$2: }no window appeared"
 }
 
 gui_shot() { import -window root "$GUI_ARTIFACTS/$1.png"; }
@@ -136,7 +148,7 @@ gui_key() {
 # Waits for a window whose name matches and prints its id.
 gui_wait_window() {
   local id
-  id=$(timeout "${2:-20}" xdotool search --sync --onlyvisible --name "$1" | head -n 1)
+  id=$(gui_find_window "$1" "${2:-20}")
   [[ -n $id ]] || gui_fail "no window named like $1"
   echo "$id"
 }
@@ -161,13 +173,18 @@ gui_cards_left() {
     r = r < 360 ? 360 : r > 520 ? 520 : r; printf "%d\n", 14 + a - r - 8 }'
 }
 
-# Closes the window as a window manager would and checks the end of the run.
-gui_close_app() {
-  python3 "$GUI_LIB_DIR/x11.py" close "$GUI_WINDOW" || gui_fail "could not send the close request"
+# gui_close_and_wait [WHAT]: closes the window as a window manager would; the run must end with status 0.
+gui_close_and_wait() {
+  python3 "$GUI_LIB_DIR/x11.py" close "$GUI_WINDOW" || gui_fail "${1:+$1: }could not send the close request"
   local status=0
   wait "$GUI_PID" || status=$?
   GUI_PID=
-  [[ $status == 0 ]] || gui_fail "exit status $status"
+  [[ $status == 0 ]] || gui_fail "${1:+$1: }exit status $status"
+}
+
+# Closes the window and checks the end of the run, the log's closing line too.
+gui_close_app() {
+  gui_close_and_wait
   tail -n 1 "$GUI_LOG" | grep -Eq 'Z INFO  Tavimoro closed$' || gui_fail "last log line: $(tail -n 1 "$GUI_LOG")"
 }
 
