@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "app/actions.h"
@@ -13,13 +12,12 @@
 #include "editor_screen.h"
 #include "gui_harness.h"
 #include "i18n/translations.h"
-#include "tavimoro/jpeg.h"
 
 namespace tavimoro {
 namespace {
 
 using testing::EditorFixture;
-using testing::Headless;
+using testing::write_photo;
 
 FrameInput at(double time) { return FrameInput{time, {}, {}, {}}; }
 
@@ -30,18 +28,11 @@ bool has(const std::vector<CheckFinding>& findings, FindingKind kind) {
   return false;
 }
 
-class FirstPhoto : public ::testing::Test {
+class FirstPhoto : public testing::AppRun {
  protected:
-  Headless headless;
-  Gui gui = headless.gui();
-  double t = 0;
-
   // Past the splash with the photo open and its first finished photo checked.
-  AppState editing(const std::filesystem::path& photo) {
-    AppState state = create_app(gui, {photo.string()});
-    t = 1;
-    headless.frame(state, gui, at(t));
-    EXPECT_TRUE(headless.wait_for_photo(state, gui, t));
+  AppState checked(const std::filesystem::path& photo) {
+    AppState state = editing(photo);
     headless.frame(state, gui, at(t += 0.1));
     EXPECT_TRUE(state.photo && state.finished && state.finished->full_check);
     return state;
@@ -64,7 +55,7 @@ TEST_F(FirstPhoto, HandlesStartOnTheHairAndTheChinWithoutAFalseRedProblem) {
     SCOPED_TRACE(c.file);
     const std::filesystem::path photo = std::filesystem::path(fixtures) / "heads" / c.file;
     if (!std::filesystem::exists(photo)) GTEST_SKIP() << photo << " is missing";
-    AppState state = editing(photo);
+    AppState state = checked(photo);
     ASSERT_TRUE(state.photo);
     // The face box's rule puts the top 8 to 10 % of the head's height above the hair.
     EXPECT_NEAR(state.photo->marks.top.y, c.crown_y, 0.05f * (c.chin_y - c.crown_y));
@@ -80,19 +71,7 @@ TEST_F(FirstPhoto, HandlesStartOnTheHairAndTheChinWithoutAFalseRedProblem) {
 
 // A photo without a face: its findings say so, and none of them judges a face that is not there.
 TEST_F(FirstPhoto, WithoutAFaceNoFindingJudgesTheFace) {
-  RgbImage gradient(900, 1200);
-  for (std::uint32_t y = 0; y < gradient.height; ++y) {
-    for (std::uint32_t x = 0; x < gradient.width; ++x) {
-      std::uint8_t* p = gradient.row(y) + 3 * x;
-      p[0] = static_cast<std::uint8_t>(x * 255 / gradient.width);
-      p[1] = static_cast<std::uint8_t>(y * 255 / gradient.height);
-      p[2] = 180;
-    }
-  }
-  const std::filesystem::path path = headless.scratch() / "gradient.jpg";
-  const std::vector<std::uint8_t> bytes = encode_jpeg(gradient, 90);
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  AppState state = editing(path);
+  AppState state = checked(write_photo(headless.scratch() / "gradient.jpg", 900, 1200));
   ASSERT_TRUE(state.finished);
   EXPECT_EQ(state.photo->face_count, 0u);
   EXPECT_TRUE(has(state.finished->findings, FindingKind::NoFace));

@@ -12,48 +12,16 @@
 #include "gui_harness.h"
 #include "i18n/translations.h"
 #include "screens/ui.h"
-#include "tavimoro/jpeg.h"
 #include "tavimoro/text.h"
 
 namespace tavimoro {
 namespace {
 
-using testing::Headless;
-
-// A photo without a face: a smooth gradient, written as a JPEG.
-std::filesystem::path write_photo(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height) {
-  RgbImage image(width, height);
-  for (std::uint32_t y = 0; y < height; ++y) {
-    for (std::uint32_t x = 0; x < width; ++x) {
-      std::uint8_t* p = image.row(y) + 3 * x;
-      p[0] = static_cast<std::uint8_t>(x * 255 / width);
-      p[1] = static_cast<std::uint8_t>(y * 255 / height);
-      p[2] = 180;
-    }
-  }
-  const std::vector<std::uint8_t> bytes = encode_jpeg(image, 90);
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return path;
-}
+using testing::write_photo;
 
 FrameInput at(double time) { return FrameInput{time, {}, {}, {}}; }
 
-class Frame : public ::testing::Test {
- protected:
-  Headless headless;
-  Gui gui = headless.gui();
-  double t = 0;
-
-  // Past the splash with the given photo open in the editor.
-  AppState editing(const std::filesystem::path& photo) {
-    AppState state = create_app(gui, {photo.string()});
-    t = 1;
-    headless.frame(state, gui, at(t));
-    EXPECT_TRUE(headless.wait_for_photo(state, gui, t));
-    EXPECT_TRUE(state.photo.has_value());
-    return state;
-  }
-};
+class Frame : public testing::AppRun {};
 
 TEST_F(Frame, SplashHoldsEverythingForItsFirstSixTenthsEvenWithAPhotoOnTheCommandLine) {
   const auto folder = headless.scratch() / "a folder";

@@ -2,6 +2,7 @@
 // Test harness for the frame logic and the screens: a real GUI-toolkit context with the program's fonts
 // baked into a built atlas, but no renderer and no window; a fake platform and texture store; input set
 // directly on ImGuiIO, as the 1.86 toolkit takes it.
+#include <gtest/gtest.h>
 #include <imgui.h>
 
 #include <atomic>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -21,6 +23,7 @@
 #include "platform/platform.h"
 #include "../../core/tests/scoped_env.h"
 #include "screens/ui.h"
+#include "tavimoro/jpeg.h"
 #include "window/fonts.h"
 #include "posix_compat.h"
 
@@ -185,6 +188,40 @@ class Headless {
   ScopedEnv lang_env_;
   ImGuiContext* context_ = nullptr;
   double last_time_ = 0;
+};
+
+// A photo without a face: a smooth gradient, written as a JPEG.
+inline std::filesystem::path write_photo(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height) {
+  RgbImage image(width, height);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    for (std::uint32_t x = 0; x < width; ++x) {
+      std::uint8_t* p = image.row(y) + 3 * x;
+      p[0] = static_cast<std::uint8_t>(x * 255 / width);
+      p[1] = static_cast<std::uint8_t>(y * 255 / height);
+      p[2] = 180;
+    }
+  }
+  const std::vector<std::uint8_t> bytes = encode_jpeg(image, 90);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return path;
+}
+
+// For tests that run the program from its start through the real photo job, on the clock `t`.
+class AppRun : public ::testing::Test {
+ protected:
+  // Past the splash with the given photo open in the editor.
+  AppState editing(const std::filesystem::path& photo) {
+    AppState state = create_app(gui, {photo.string()});
+    t = 1;
+    headless.frame(state, gui, FrameInput{t, {}, {}, {}});
+    EXPECT_TRUE(headless.wait_for_photo(state, gui, t));
+    EXPECT_TRUE(state.photo.has_value());
+    return state;
+  }
+
+  Headless headless;
+  Gui gui = headless.gui();
+  double t = 0;
 };
 
 }  // namespace tavimoro::testing
