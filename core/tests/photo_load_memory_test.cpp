@@ -1,9 +1,5 @@
 // What a load holds at most: loads run in a child process whose address space may grow only by a
 // given room, so a decoder that keeps more than it should fails there instead of passing unseen.
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -23,41 +19,26 @@ namespace {
 
 using namespace fixtures;
 
-using testing::address_space_in_use;
+using testing::ChildOutcome;
+using testing::run_with_room;
 using testing::SANITIZED;
 
 // The load's error text, or nothing when it loaded an image equal to `expected` (of its size only when
 // no pixels are given); "crashed" when the child did not come back.
 std::string load_with_room(const Bytes& file, std::uint64_t room, const RgbImage& expected) {
-  int pipe_fds[2];
-  if (::pipe(pipe_fds) != 0) return "pipe";
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(pipe_fds[0]);
-    const std::uint64_t limit = address_space_in_use() + room;
-    const rlimit rl{limit, limit};
-    ::setrlimit(RLIMIT_AS, &rl);
+  const ChildOutcome outcome = run_with_room(room, [&](std::string& text) {
     // One thread: a helper's stack would count against the room too.
     Workers one(1);
     const auto result = load_photo(file, one);
-    std::string outcome;
     if (!result)
-      outcome = result.error().text();
+      text = result.error().text();
     else if (result->image.width != expected.width || result->image.height != expected.height ||
              (!expected.pixels.empty() && result->image.pixels != expected.pixels))
-      outcome = "loaded other pixels";
-    (void)!::write(pipe_fds[1], outcome.data(), outcome.size());
-    ::_exit(0);
-  }
-  ::close(pipe_fds[1]);
-  std::string outcome;
-  char chunk[256];
-  for (ssize_t got; (got = ::read(pipe_fds[0], chunk, sizeof chunk)) > 0;) outcome.append(chunk, static_cast<std::size_t>(got));
-  ::close(pipe_fds[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "crashed";
-  return outcome;
+      text = "loaded other pixels";
+    return 0;
+  });
+  if (outcome.exit_code != 0) return "crashed";
+  return outcome.text;
 }
 
 // A zlib stream of `size` zero bytes, made without holding them.

@@ -1,10 +1,6 @@
 // The exports when memory runs out: a limit on the address space, set in a child process, stops the
 // allocations at every step in turn. Whatever step fails, the export must say so; it must never hand
 // back an empty or cut-off file as if it were the photo.
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -23,7 +19,8 @@
 namespace tavimoro {
 namespace {
 
-using testing::address_space_in_use;
+using testing::ChildOutcome;
+using testing::run_with_room;
 using testing::SANITIZED;
 
 using Export = std::function<std::expected<std::vector<std::uint8_t>, std::string>()>;
@@ -45,28 +42,13 @@ struct Outcome {
 
 // The export in a child whose address space may grow by `room` bytes at most.
 Outcome export_with_room(const Export& run, std::uint64_t room) {
-  int pipe_fds[2];
-  if (::pipe(pipe_fds) != 0) return {Outcome::Crashed, "pipe"};
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(pipe_fds[0]);
-    const std::uint64_t limit = address_space_in_use() + room;
-    const rlimit rl{limit, limit};
-    ::setrlimit(RLIMIT_AS, &rl);
+  const ChildOutcome outcome = run_with_room(room, [&](std::string& error) {
     const auto result = run();
-    const std::string error = result ? "" : result.error();
-    (void)!::write(pipe_fds[1], error.data(), error.size());
-    ::_exit(result ? (whole_file(*result) ? Outcome::Written : Outcome::Broken) : Outcome::Refused);
-  }
-  ::close(pipe_fds[1]);
-  std::string error;
-  char chunk[256];
-  for (ssize_t got; (got = ::read(pipe_fds[0], chunk, sizeof chunk)) > 0;) error.append(chunk, static_cast<std::size_t>(got));
-  ::close(pipe_fds[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  if (!WIFEXITED(status)) return {Outcome::Crashed, "signal " + std::to_string(WTERMSIG(status))};
-  return {static_cast<Outcome::Kind>(WEXITSTATUS(status)), error};
+    if (!result) error = result.error();
+    return result ? (whole_file(*result) ? Outcome::Written : Outcome::Broken) : Outcome::Refused;
+  });
+  if (!outcome.exit_code) return {Outcome::Crashed, outcome.text};
+  return {static_cast<Outcome::Kind>(*outcome.exit_code), outcome.text};
 }
 
 RgbImage portrait() { return light_noise_image(700, 900, 7); }
