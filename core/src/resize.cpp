@@ -216,32 +216,23 @@ class GrayRows {
   return _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at))));
 }
 
-// The vector form's sums 32 bytes a step, eight lanes to a register; returns how far it came.
+// The vector form's sums 32 bytes a step, eight lanes to a register; returns how far it came. The loops
+// over the four registers must unroll (here and in the SSE2 form), or the sums go through memory and
+// the pass takes twice the time.
 [[gnu::target("avx2")]] std::size_t vertical_avx2(const std::uint8_t* const* batch, std::uint32_t count, const float* w,
                                                   bool first_batch, std::size_t length, float* sums) {
   std::size_t i = 0;
   for (; i + 32 <= length; i += 32) {
-    __m256 s0, s1, s2, s3;
-    if (first_batch) {
-      s0 = s1 = s2 = s3 = _mm256_setzero_ps();
-    } else {
-      s0 = _mm256_loadu_ps(sums + i);
-      s1 = _mm256_loadu_ps(sums + i + 8);
-      s2 = _mm256_loadu_ps(sums + i + 16);
-      s3 = _mm256_loadu_ps(sums + i + 24);
-    }
+    __m256 s[4];
+#pragma GCC unroll 4
+    for (int r = 0; r < 4; ++r) s[r] = first_batch ? _mm256_setzero_ps() : _mm256_loadu_ps(sums + i + 8 * r);
     for (std::uint32_t k = 0; k < count; ++k) {
-      const std::uint8_t* p = batch[k] + i;
       const __m256 wk = _mm256_set1_ps(w[k]);
-      s0 = _mm256_add_ps(s0, _mm256_mul_ps(wk, widen(p)));
-      s1 = _mm256_add_ps(s1, _mm256_mul_ps(wk, widen(p + 8)));
-      s2 = _mm256_add_ps(s2, _mm256_mul_ps(wk, widen(p + 16)));
-      s3 = _mm256_add_ps(s3, _mm256_mul_ps(wk, widen(p + 24)));
+#pragma GCC unroll 4
+      for (int r = 0; r < 4; ++r) s[r] = _mm256_add_ps(s[r], _mm256_mul_ps(wk, widen(batch[k] + i + 8 * r)));
     }
-    _mm256_storeu_ps(sums + i, s0);
-    _mm256_storeu_ps(sums + i + 8, s1);
-    _mm256_storeu_ps(sums + i + 16, s2);
-    _mm256_storeu_ps(sums + i + 24, s3);
+#pragma GCC unroll 4
+    for (int r = 0; r < 4; ++r) _mm256_storeu_ps(sums + i + 8 * r, s[r]);
   }
   return i;
 }
@@ -265,29 +256,21 @@ void vertical_pass(Rows& rows, const Taps& taps, const float* weights, std::size
 #if TAVIMORO_RESIZE_SSE2
     const __m128i zero = _mm_setzero_si128();
     for (; i + 16 <= length; i += 16) {
-      __m128 s0, s1, s2, s3;
-      if (start == 0) {
-        s0 = s1 = s2 = s3 = _mm_setzero_ps();
-      } else {
-        s0 = _mm_loadu_ps(sums + i);
-        s1 = _mm_loadu_ps(sums + i + 4);
-        s2 = _mm_loadu_ps(sums + i + 8);
-        s3 = _mm_loadu_ps(sums + i + 12);
-      }
+      __m128 s[4];
+#pragma GCC unroll 4
+      for (int r = 0; r < 4; ++r) s[r] = start == 0 ? _mm_setzero_ps() : _mm_loadu_ps(sums + i + 4 * r);
       for (std::uint32_t k = 0; k < count; ++k) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(batch[k] + i));
         const __m128i low = _mm_unpacklo_epi8(bytes, zero);
         const __m128i high = _mm_unpackhi_epi8(bytes, zero);
+        const __m128i words[4] = {_mm_unpacklo_epi16(low, zero), _mm_unpackhi_epi16(low, zero),
+                                  _mm_unpacklo_epi16(high, zero), _mm_unpackhi_epi16(high, zero)};
         const __m128 wk = _mm_set1_ps(w[k]);
-        s0 = _mm_add_ps(s0, _mm_mul_ps(wk, _mm_cvtepi32_ps(_mm_unpacklo_epi16(low, zero))));
-        s1 = _mm_add_ps(s1, _mm_mul_ps(wk, _mm_cvtepi32_ps(_mm_unpackhi_epi16(low, zero))));
-        s2 = _mm_add_ps(s2, _mm_mul_ps(wk, _mm_cvtepi32_ps(_mm_unpacklo_epi16(high, zero))));
-        s3 = _mm_add_ps(s3, _mm_mul_ps(wk, _mm_cvtepi32_ps(_mm_unpackhi_epi16(high, zero))));
+#pragma GCC unroll 4
+        for (int r = 0; r < 4; ++r) s[r] = _mm_add_ps(s[r], _mm_mul_ps(wk, _mm_cvtepi32_ps(words[r])));
       }
-      _mm_storeu_ps(sums + i, s0);
-      _mm_storeu_ps(sums + i + 4, s1);
-      _mm_storeu_ps(sums + i + 8, s2);
-      _mm_storeu_ps(sums + i + 12, s3);
+#pragma GCC unroll 4
+      for (int r = 0; r < 4; ++r) _mm_storeu_ps(sums + i + 4 * r, s[r]);
     }
 #endif
     for (; i < length; ++i) {
