@@ -8,11 +8,11 @@
 #include <csetjmp>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <iterator>
 #include <span>
 #include <vector>
 
+#include "jpeg_fixture.h"
 #include "tavimoro/image.h"
 
 namespace tavimoro::bench {
@@ -69,29 +69,7 @@ inline bool plain_decode(std::span<const std::uint8_t> bytes, std::vector<std::u
 
 // libjpeg's defaults (4:2:0) at the given quality, as cameras write.
 inline std::vector<std::uint8_t> encode_camera_jpeg(const RgbImage& image, int quality = 90) {
-  jpeg_compress_struct c{};
-  jpeg_error_mgr errors{};
-  c.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&c);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &out, &size);
-  c.image_width = image.width;
-  c.image_height = image.height;
-  c.input_components = 3;
-  c.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, quality, TRUE);
-  jpeg_start_compress(&c, TRUE);
-  while (c.next_scanline < c.image_height) {
-    JSAMPROW row = const_cast<std::uint8_t*>(image.row(c.next_scanline));
-    jpeg_write_scanlines(&c, &row, 1);
-  }
-  jpeg_finish_compress(&c);
-  std::vector<std::uint8_t> bytes(out, out + size);
-  std::free(out);
-  jpeg_destroy_compress(&c);
-  return bytes;
+  return fixtures::jpeg(image, fixtures::JpegKind::Rgb, quality);
 }
 
 // The same file with an EXIF block (APP1) holding only Orientation.

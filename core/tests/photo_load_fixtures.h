@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "jpeg_fixture.h"
 #include "tavimoro/image.h"
 
 namespace tavimoro::fixtures {
@@ -19,13 +20,6 @@ using Rgb = std::array<std::uint8_t, 3>;
 // look different.
 RgbImage quadrants(std::uint32_t width, std::uint32_t height, const std::array<Rgb, 4>& colours);
 Rgb pixel(const RgbImage& image, std::uint32_t x, std::uint32_t y);
-
-// JPEG of an RGB image; grey takes the red channel as the grey value. CMYK and YCCK files carry
-// Adobe's marker and its inverted samples, made here from the RGB colours with no black ink.
-enum class JpegKind { Rgb, Grey, Cmyk, Ycck };
-// restart_rows puts a restart marker after every so many rows of blocks.
-Bytes jpeg(const RgbImage& image, JpegKind kind = JpegKind::Rgb, int quality = 95, bool progressive = false,
-           int restart_rows = 0);
 
 // PNG from samples in PNG's own layout (16-bit samples in host order), optional palette.
 struct PngSpec {
