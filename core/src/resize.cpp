@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "cpu_features.h"
@@ -216,6 +217,18 @@ class GrayRows {
   return _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at))));
 }
 
+// to_bytes on eight lanes: the bytes of the low four lanes and of the high four, each as one int.
+[[gnu::target("avx2")]] inline std::pair<int, int> to_bytes_avx2(__m256 value) {
+  const __m256 clamped = _mm256_min_ps(_mm256_max_ps(value, _mm256_setzero_ps()), _mm256_set1_ps(255.0f));
+  const __m256i whole = _mm256_cvttps_epi32(clamped);
+  const __m256 fraction = _mm256_sub_ps(clamped, _mm256_cvtepi32_ps(whole));
+  const __m256i rounded =
+      _mm256_sub_epi32(whole, _mm256_castps_si256(_mm256_cmp_ps(fraction, _mm256_set1_ps(0.5f), _CMP_GE_OQ)));
+  const __m256i words = _mm256_packs_epi32(rounded, rounded);
+  const __m256i bytes = _mm256_packus_epi16(words, words);
+  return {_mm256_cvtsi256_si32(bytes), _mm_cvtsi128_si32(_mm256_extracti128_si256(bytes, 1))};
+}
+
 // The vector form's sums 32 bytes a step, eight lanes to a register; returns how far it came. The loops
 // over the four registers must unroll (here and in the SSE2 form), or the sums go through memory and
 // the pass takes twice the time.
@@ -315,8 +328,6 @@ template <std::uint32_t TAPS>
                                                           const float* sums, std::uint32_t tw, std::uint8_t* out) {
   std::uint32_t x = 0;
   const __m256 zero = _mm256_setzero_ps();
-  const __m256 most = _mm256_set1_ps(255.0f);
-  const __m256 half = _mm256_set1_ps(0.5f);
   for (; x + 3 <= tw; x += 2) {
     const float* w0 = weights + std::size_t{x} * TAPS;
     const float* w1 = w0 + TAPS;
@@ -336,14 +347,7 @@ template <std::uint32_t TAPS>
                                                  _mm_loadu_ps(c1 + std::size_t{k} * 3), 1);
       sum = _mm256_add_ps(sum, _mm256_mul_ps(wk, column));
     }
-    const __m256 clamped = _mm256_min_ps(_mm256_max_ps(sum, zero), most);
-    const __m256i whole = _mm256_cvttps_epi32(clamped);
-    const __m256 fraction = _mm256_sub_ps(clamped, _mm256_cvtepi32_ps(whole));
-    const __m256i rounded = _mm256_sub_epi32(whole, _mm256_castps_si256(_mm256_cmp_ps(fraction, half, _CMP_GE_OQ)));
-    const __m256i words = _mm256_packs_epi32(rounded, rounded);
-    const __m256i bytes = _mm256_packus_epi16(words, words);
-    const int first = _mm256_cvtsi256_si32(bytes);
-    const int second = _mm_cvtsi128_si32(_mm256_extracti128_si256(bytes, 1));
+    const auto [first, second] = to_bytes_avx2(sum);
     std::memcpy(out + std::size_t{x} * 3, &first, 4);
     std::memcpy(out + std::size_t{x} * 3 + 3, &second, 4);
   }
@@ -391,8 +395,6 @@ std::vector<float> weights_by_four(const Filter& filter, std::uint32_t taps) {
                                                            std::uint8_t* out) {
   std::uint32_t x = 0;
   const __m256 zero = _mm256_setzero_ps();
-  const __m256 most = _mm256_set1_ps(255.0f);
-  const __m256 half = _mm256_set1_ps(0.5f);
   for (; x + 8 <= tw; x += 8) {
     const Taps* t = horizontal.taps.data() + x;
     const __m256i firsts = _mm256_setr_epi32(static_cast<int>(t[0].first), static_cast<int>(t[1].first),
@@ -407,14 +409,7 @@ std::vector<float> weights_by_four(const Filter& filter, std::uint32_t taps) {
                                             _mm_loadu_ps(high + std::size_t{k} * 4), 1);
       sum = _mm256_add_ps(sum, _mm256_mul_ps(w, _mm256_i32gather_ps(sums + k, firsts, 4)));
     }
-    const __m256 clamped = _mm256_min_ps(_mm256_max_ps(sum, zero), most);
-    const __m256i whole = _mm256_cvttps_epi32(clamped);
-    const __m256 fraction = _mm256_sub_ps(clamped, _mm256_cvtepi32_ps(whole));
-    const __m256i rounded = _mm256_sub_epi32(whole, _mm256_castps_si256(_mm256_cmp_ps(fraction, half, _CMP_GE_OQ)));
-    const __m256i words = _mm256_packs_epi32(rounded, rounded);
-    const __m256i bytes = _mm256_packus_epi16(words, words);
-    const int first = _mm256_cvtsi256_si32(bytes);
-    const int second = _mm_cvtsi128_si32(_mm256_extracti128_si256(bytes, 1));
+    const auto [first, second] = to_bytes_avx2(sum);
     std::memcpy(out + x, &first, 4);
     std::memcpy(out + x + 4, &second, 4);
   }
