@@ -6,20 +6,15 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 setup=$1
-# shellcheck source=../gui/lib.sh
-source "$here/../gui/lib.sh"
+# shellcheck source=wine_lib.sh
+source "$here/wine_lib.sh"
 
 [[ -f $setup ]] || { echo "skipped: no installer at $setup (cmake --build DIR --target installer)"; exit 77; }
 [[ -n ${TAVIMORO_FIXTURES:-} ]] || { echo "skipped: TAVIMORO_FIXTURES is not set"; exit 77; }
 photo=$TAVIMORO_FIXTURES/portraits/ppp_001.jpg
 [[ -f $photo ]] || { echo "skipped: no $photo"; exit 77; }
 
-gui_begin installer_wine
-export WINEPREFIX=$GUI_WORK/prefix WINEDEBUG=-all WINEDLLOVERRIDES='mscoree=d;mshtml=d'
-stop_wine() { WINEPREFIX=$GUI_WORK/prefix wineserver -k 2>/dev/null || true; gui_end; }
-trap stop_wine EXIT
-wineboot --init >/dev/null 2>&1
-wineserver -w
+wine_begin installer_wine
 
 program_dir=$WINEPREFIX/drive_c/Program\ Files/Tavimoro
 registry() { wineserver -w; cat "$WINEPREFIX/system.reg"; }
@@ -54,20 +49,9 @@ for type in "${types[@]}"; do
 done
 
 # The installed program, started as "Open with" starts it, opens the photo and closes with status 0.
-appdata=$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Brennwick/Tavimoro
-GUI_LOG=$appdata/logs/tavimoro.log
-wine 'C:\Program Files\Tavimoro\tavimoro.exe' "$photo" >"$GUI_WORK/app.out" 2>&1 &
-GUI_PID=$!
-GUI_WINDOW=$(timeout 90 xdotool search --sync --onlyvisible --name '^Tavimoro$' | head -n 1)
-[[ -n $GUI_WINDOW ]] || gui_fail "the installed program showed no window"
-gui_wait_log 'INFO  photo [0-9]+x[0-9]+, faces found: 1' 90
-sleep 1
+wine_open_photo 'C:\Program Files\Tavimoro\tavimoro.exe' "$photo" 'the installed program'
 gui_shot installed-program
-python3 "$GUI_LIB_DIR/x11.py" close "$GUI_WINDOW" || gui_fail "could not send the close request"
-status=0
-wait "$GUI_PID" || status=$?
-GUI_PID=
-[[ $status == 0 ]] || gui_fail "the installed program ended with status $status"
+gui_close_and_wait 'the installed program'
 
 wine 'C:\Program Files\Tavimoro\uninstall.exe' /S
 wineserver -w

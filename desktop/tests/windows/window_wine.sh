@@ -10,8 +10,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 exe=$1
 linux_app=$2
-# shellcheck source=../gui/lib.sh
-source "$here/../gui/lib.sh"
+# shellcheck source=wine_lib.sh
+source "$here/wine_lib.sh"
 
 [[ -x $linux_app ]] || { echo "skipped: no Linux build at $linux_app to compare with (build it first)"; exit 77; }
 [[ -n ${TAVIMORO_FIXTURES:-} ]] || { echo "skipped: TAVIMORO_FIXTURES is not set"; exit 77; }
@@ -24,12 +24,7 @@ GREEN=1F9D6B
 
 # Room for the window at 144 DPI.
 GUI_SCREEN=2400x1500
-gui_begin window_wine
-export WINEPREFIX=$GUI_WORK/prefix WINEDEBUG=-all WINEDLLOVERRIDES='mscoree=d;mshtml=d'
-stop_wine() { WINEPREFIX=$GUI_WORK/prefix wineserver -k 2>/dev/null || true; gui_end; }
-trap stop_wine EXIT
-wineboot --init >/dev/null 2>&1
-wineserver -w
+wine_begin window_wine
 
 window_size() { xdotool getwindowgeometry "$GUI_WINDOW" | awk '/Geometry/ {split($2, s, "x"); print s[1], s[2]}'; }
 
@@ -69,14 +64,7 @@ gui_close_app
 
 # ---- the Windows program under Wine ----
 mkdir -p "$GUI_WORK/windows"
-appdata=$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Brennwick/Tavimoro
-GUI_LOG=$appdata/logs/tavimoro.log
-wine "$exe" "$photo" >"$GUI_WORK/app.out" 2>&1 &
-GUI_PID=$!
-GUI_WINDOW=$(timeout 90 xdotool search --sync --onlyvisible --name '^Tavimoro$' | head -n 1)
-[[ -n $GUI_WINDOW ]] || gui_fail "no window of tavimoro.exe appeared"
-gui_wait_log 'INFO  photo [0-9]+x[0-9]+, faces found: 1' 90
-sleep 1
+wine_open_photo "$exe" "$photo" tavimoro.exe
 read -r -a top <<<"$(dot $BLUE)"
 read -r -a chin <<<"$(dot $GREEN)"
 gui_shot windows-editor
@@ -107,25 +95,17 @@ cmp "$GUI_WORK/linux/online.jpg" "$GUI_WORK/windows/online.jpg" ||
 echo "online JPEG: $(stat -c %s "$GUI_WORK/windows/online.jpg") bytes, the same as the Linux build's"
 cp "$GUI_WORK/windows/online.jpg" "$GUI_ARTIFACTS/online.jpg"
 
-[[ -f $appdata/settings.json ]] || gui_fail "no settings.json in %APPDATA%\\Brennwick\\Tavimoro"
-grep -q '"last_dir"' "$appdata/settings.json" || gui_fail "settings without last_dir: $(cat "$appdata/settings.json")"
-python3 "$GUI_LIB_DIR/x11.py" close "$GUI_WINDOW" || gui_fail "could not send the close request"
-status=0
-wait "$GUI_PID" || status=$?
-GUI_PID=
-[[ $status == 0 ]] || gui_fail "exit status $status"
-tail -n 1 "$GUI_LOG" | grep -Eq 'Z INFO  Tavimoro closed$' || gui_fail "last log line: $(tail -n 1 "$GUI_LOG")"
+[[ -f $WINE_APPDATA/settings.json ]] || gui_fail "no settings.json in %APPDATA%\\Brennwick\\Tavimoro"
+grep -q '"last_dir"' "$WINE_APPDATA/settings.json" ||
+  gui_fail "settings without last_dir: $(cat "$WINE_APPDATA/settings.json")"
+gui_close_app
 
 # ---- the Windows program at 144 DPI ----
 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
 wineserver -w
 mv "$GUI_LOG" "$GUI_WORK/windows-96.log"
-wine "$exe" "$photo" >"$GUI_WORK/app.out" 2>&1 &
-GUI_PID=$!
-GUI_WINDOW=$(timeout 90 xdotool search --sync --onlyvisible --name '^Tavimoro$' | head -n 1)
-[[ -n $GUI_WINDOW ]] || gui_fail "no window of tavimoro.exe appeared at 144 DPI"
-gui_wait_log 'INFO  photo [0-9]+x[0-9]+, faces found: 1' 90
-sleep 1.5
+wine_open_photo "$exe" "$photo" 'tavimoro.exe at 144 DPI'
+sleep 0.5
 [[ $(window_size) == "1860 1230" ]] || gui_fail "window $(window_size) at 144 DPI, not 1860 1230"
 import -window "$GUI_WINDOW" "$GUI_ARTIFACTS/windows-144.png"
 # Mean absolute grey-level difference (0-255), as the Linux scale test measures it: about 2.4 for the
@@ -135,9 +115,5 @@ convert "$GUI_ARTIFACTS/windows-96.png" -colorspace Gray "$GUI_WORK/base.png"
 d=$({ compare -metric MAE "$GUI_WORK/base.png" "$GUI_WORK/resized.png" null: 2>&1 || true; } | awk '{print $1 / 257}')
 echo "144 DPI window brought to 96 DPI: mean grey-level difference $d"
 python3 -c "import sys; sys.exit(0 if $d < 4 else 1)" || gui_fail "the 144 DPI window differs from the 96 DPI one by $d"
-python3 "$GUI_LIB_DIR/x11.py" close "$GUI_WINDOW" || gui_fail "could not send the close request"
-status=0
-wait "$GUI_PID" || status=$?
-GUI_PID=
-[[ $status == 0 ]] || gui_fail "exit status $status at 144 DPI"
+gui_close_and_wait 'tavimoro.exe at 144 DPI'
 echo "window_wine passed"
