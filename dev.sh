@@ -46,10 +46,12 @@ jobs=${JOBS:-$(nproc)}
 [[ $jobs =~ ^[1-9][0-9]*$ ]] || { echo "JOBS must be a whole number of at least 1, not '$jobs'" >&2; exit 2; }
 
 # The Windows build: the cross compiler, what builds the libraries from Debian's sources, Wine to run
-# the tests, NSIS for the installer. The Linux -dev packages above say which source versions to build.
+# the tests, NSIS for the installer. The Linux -dev packages above say which source versions to build;
+# libdav1d-dev, which libheif-dev brings anyway, says the AV1 decoder's. The HEIC and AVIF tests make
+# their files with the host's heif-enc and exiftool, under Wine too.
 WINDOWS_PACKAGES=(
-  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev nasm dpkg-dev wine wine64 nsis
-  xvfb xauth xdotool x11-utils imagemagick python3
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev nasm meson dpkg-dev libdav1d-dev wine wine64 nsis
+  xvfb xauth xdotool x11-utils imagemagick python3 libheif-examples libimage-exiftool-perl
 )
 
 install_packages() {

@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "i18n/translations.h"
+#include "photo_load_host_tools.h"
 #include "support.h"
 #include "tavimoro/jpeg.h"
 #include "tavimoro/photo_load.h"
@@ -155,37 +156,21 @@ class CliRun : public ::testing::Test {
   ScratchDir dir;
 };
 
-// A program on PATH, for the tools that make test files.
-std::optional<std::filesystem::path> on_path(const std::string& program) {
-#ifdef _WIN32
-  // The tools are Linux programs, which a Windows test program cannot start.
-  static_cast<void>(program);
-  return std::nullopt;
-#else
-  const char* path = std::getenv("PATH");
-  std::istringstream folders(path == nullptr ? "" : path);
-  for (std::string folder; std::getline(folders, folder, ':');) {
-    const std::filesystem::path candidate = std::filesystem::path(folder) / program;
-    if (!folder.empty() && ::access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return std::nullopt;
-#endif
-}
-
 TEST_F(CliRun, OpensHeicAndAvifPortraitsUprightWithoutTheirExifOrientation) {
   const std::optional<std::filesystem::path> photo = portrait_fixture();
   if (!photo) GTEST_SKIP() << "TAVIMORO_FIXTURES is not set or lacks faces/obama_portrait.pgm";
-  const auto heif_enc = on_path("heif-enc"), exiftool = on_path("exiftool");
+  const auto heif_enc = fixtures::host_program("heif-enc"), exiftool = fixtures::host_program("exiftool");
   if (!heif_enc || !exiftool) GTEST_SKIP() << "heif-enc or exiftool is not installed (see dev.sh)";
   save_jpeg(dir / "portrait.jpg", read_image(*photo));
   // Stored upright, with no rotation box: the EXIF Orientation's quarter turn describes nothing the
   // pixels need, as a HEIF reader takes the file's own boxes alone.
   for (const std::string name : {"IMG_0001.HEIC", "portrait.avif"}) {
-    const std::string file = (dir / name).string();
-    const RunResult made = testing::run_program(*heif_enc, {"-q", "85", (dir / "portrait.jpg").string(), "-o", file});
+    const std::string file = (dir / name).string(), host_file = fixtures::host_path(dir / name);
+    const auto made =
+        fixtures::run_host_program(*heif_enc, {"-q", "85", fixtures::host_path(dir / "portrait.jpg"), "-o", host_file});
     ASSERT_EQ(made.status, 0) << made.err;
-    const RunResult tagged = testing::run_program(
-        *exiftool, {"-q", "-overwrite_original", "-Orientation#=6", "-DateTimeOriginal=2025:11:02 10:00:00", file});
+    const auto tagged = fixtures::run_host_program(
+        *exiftool, {"-q", "-overwrite_original", "-Orientation#=6", "-DateTimeOriginal=2025:11:02 10:00:00", host_file});
     ASSERT_EQ(tagged.status, 0) << tagged.err;
 
     const RunResult run = cli({"--json", "--today", "2026-01-01", file});

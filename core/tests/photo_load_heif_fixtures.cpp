@@ -1,10 +1,6 @@
 #include "photo_load_heif_fixtures.h"
 
-#ifndef _WIN32
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
+#include "photo_load_host_tools.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -19,47 +15,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-#ifdef _WIN32
-// The tools are Linux programs; a Windows test program cannot start them.
-bool run(const std::vector<std::string>&) { return false; }
-bool on_path(const std::string&) { return false; }
-#else
-// Runs a program with its output thrown away; true when it exits with 0.
-bool run(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-  const pid_t child = ::fork();
-  if (child < 0) return false;
-  if (child == 0) {
-    const int null = ::open("/dev/null", O_RDWR);
-    if (null >= 0) {
-      ::dup2(null, STDIN_FILENO);
-      ::dup2(null, STDOUT_FILENO);
-      ::dup2(null, STDERR_FILENO);
-    }
-    ::execvp(args[0], args.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  if (::waitpid(child, &status, 0) != child) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+// Runs one of the tools with its output thrown away; true when it exits with 0.
+bool run(const std::string& tool, const std::vector<std::string>& args) {
+  const auto program = host_program(tool);
+  return program && run_host_program(*program, args).status == 0;
 }
-
-bool on_path(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  if (path == nullptr) return false;
-  std::string_view rest(path);
-  while (!rest.empty()) {
-    const std::size_t colon = rest.find(':');
-    const fs::path folder(std::string(rest.substr(0, colon)));
-    if (::access((folder / program).c_str(), X_OK) == 0) return true;
-    if (colon == std::string_view::npos) break;
-    rest.remove_prefix(colon + 1);
-  }
-  return false;
-}
-#endif
 
 // A folder of its own for one tool run, removed afterwards.
 struct Scratch {
@@ -159,28 +119,24 @@ const RawBox* find(const std::vector<RawBox>& boxes, const std::string& type) {
 }  // namespace
 
 std::optional<std::string> heif_tools_missing() {
-#ifdef _WIN32
-  return std::string("the HEIF files are made by Linux programs (heif-enc, exiftool)");
-#endif
   for (const char* tool : {"heif-enc", "exiftool"})
-    if (!on_path(tool)) return std::string(tool) + " is not installed (see dev.sh)";
+    if (!host_program(tool)) return std::string(tool) + " is not installed (see dev.sh)";
   return std::nullopt;
 }
 
 Bytes heif_enc_many(const std::vector<Bytes>& inputs, const std::vector<std::string>& args) {
   Scratch scratch;
   if (scratch.folder.empty()) return {};
-  std::vector<std::string> argv = {"heif-enc"};
-  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<std::string> argv = args;
   const bool avif = std::find(args.begin(), args.end(), "-A") != args.end();
   const fs::path output = scratch.folder / (avif ? "out.avif" : "out.heic");
-  argv.insert(argv.end(), {"-o", output.string()});
+  argv.insert(argv.end(), {"-o", host_path(output)});
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     const fs::path input = scratch.folder / ("in" + std::to_string(i) + extension_of(inputs[i]));
     if (!write_file(input, inputs[i])) return {};
-    argv.push_back(input.string());
+    argv.push_back(host_path(input));
   }
-  if (!run(argv)) return {};
+  if (!run("heif-enc", argv)) return {};
   return read_file(output);
 }
 
@@ -191,10 +147,10 @@ Bytes exiftool_write(const Bytes& file, const std::vector<std::string>& assignme
   if (scratch.folder.empty()) return {};
   const fs::path path = scratch.folder / "photo.heic";
   if (!write_file(path, file)) return {};
-  std::vector<std::string> argv = {"exiftool", "-q", "-overwrite_original"};
+  std::vector<std::string> argv = {"-q", "-overwrite_original"};
   argv.insert(argv.end(), assignments.begin(), assignments.end());
-  argv.push_back(path.string());
-  if (!run(argv)) return {};
+  argv.push_back(host_path(path));
+  if (!run("exiftool", argv)) return {};
   return read_file(path);
 }
 

@@ -15,6 +15,7 @@
 # version a recipe builds. A flavour file sets:
 #   LIBRARIES           recipes of tools/deps/recipes/, in build order
 #   CMAKE_FLAVOUR_ARGS  arguments for every CMake build (the toolchain file, say)
+#   MESON_FLAVOUR_ARGS  arguments for every Meson build (the cross file, say)
 #   CC, CXX, AR         the compilers and archiver, for the recipes that build without CMake
 #   CFLAGS, CXXFLAGS    flags of every build
 # Recipes define build_RECIPE SOURCE_DIR and use the helpers below; $PREFIX (also exported as
@@ -137,6 +138,20 @@ cmake_build() {
     "${CMAKE_FLAVOUR_ARGS[@]}" "$@" >"$build.log" 2>&1 || { tail -40 "$build.log" >&2; return 1; }
   cmake --build "$build" -j "$JOBS" >>"$build.log" 2>&1 || { tail -40 "$build.log" >&2; return 1; }
   cmake --install "$build" >>"$build.log" 2>&1 || { tail -40 "$build.log" >&2; return 1; }
+}
+
+# meson_build SOURCE_DIR [meson args...]: configure, build and install one Meson project.
+meson_build() {
+  local src=$1
+  shift
+  local build=$src/build-tavimoro flags=()
+  [[ -n ${CFLAGS:-} ]] && flags+=(-Dc_args="$CFLAGS")
+  [[ -n ${CXXFLAGS:-} ]] && flags+=(-Dcpp_args="$CXXFLAGS")
+  meson setup "$build" "$src" --prefix="$PREFIX" --libdir=lib --buildtype=release --default-library=static \
+    -Db_staticpic=true --wrap-mode=nodownload ${MESON_FLAVOUR_ARGS[@]+"${MESON_FLAVOUR_ARGS[@]}"} \
+    ${flags[@]+"${flags[@]}"} "$@" >"$build.log" 2>&1 || { tail -40 "$build.log" >&2; return 1; }
+  meson compile -C "$build" -j "$JOBS" >>"$build.log" 2>&1 || { tail -40 "$build.log" >&2; return 1; }
+  meson install -C "$build" >>"$build.log" 2>&1 || { tail -40 "$build.log" >&2; return 1; }
 }
 
 # static_library NAME SOURCE_DIR file.c...: compiles C files into $PREFIX/lib/libNAME.a (extra

@@ -15,4 +15,5 @@ SOURCE_OF_imgui=libimgui-dev
 SOURCE_OF_stb=libstb-dev
 SOURCE_OF_googletest=libgtest-dev
 SOURCE_OF_libde265=libde265-dev
+SOURCE_OF_dav1d=libdav1d-dev
 SOURCE_OF_libheif=libheif-dev
