@@ -71,6 +71,18 @@ if [[ $(cat "$PREFIX/.complete" 2>/dev/null) == "$chain" ]]; then
   echo "$PREFIX"
   exit 0
 fi
+# One build at a time in a cache: two at once (two checkouts, two CI jobs) would unpack into and clear
+# the same work and source folders. The later one waits, then finds its folder done or builds it.
+mkdir -p "$cache"
+exec 8>"$cache/.build.lock"
+if ! flock -n 8; then
+  echo "deps[$flavour]: waiting for another build in $cache" >&2
+  flock 8
+fi
+if [[ $(cat "$PREFIX/.complete" 2>/dev/null) == "$chain" ]]; then
+  echo "$PREFIX"
+  exit 0
+fi
 
 # A toolchain file finds the libraries built so far through this.
 export TAVIMORO_DEPS_PREFIX=$PREFIX
