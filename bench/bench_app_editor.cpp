@@ -54,7 +54,8 @@ std::filesystem::path make_photo_file(const std::filesystem::path& folder) {
   const RgbImage image = bench::app_portrait();
   const std::vector<std::uint8_t> jpeg = encode_jpeg(image, 90);
   const std::filesystem::path file = folder / "portrait-12mp.jpg";
-  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
   return file;
 }
 
@@ -213,7 +214,7 @@ void BM_ReleaseFrame12MP(benchmark::State& state) {
     ++step;
     const ImVec2 to(dot.x, dot.y + static_cast<float>(step % 2 == 0 ? 6 : -6));
     e.frame(to, true);
-    e.frame(to, true);  // the preview of the move
+    e.frame(to, true);   // the preview of the move
     e.frame(to, false);  // the button comes up: the drag ends at the end of this frame
     state.ResumeTiming();
     e.frame(to, false);

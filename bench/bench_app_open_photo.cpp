@@ -44,7 +44,8 @@ const std::filesystem::path& photo_file() {
     const RgbImage image = bench::app_portrait();
     const std::vector<std::uint8_t> jpeg = encode_jpeg(image, 90);
     const std::filesystem::path file = std::filesystem::temp_directory_path() / "tavimoro-bench-12mp.jpg";
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
     return file;
   }();
   return path;

@@ -14,7 +14,8 @@ void BM_PlanSameNamedPhotos(benchmark::State& state) {
   const std::vector<std::string_view> args{"--out-dir", "out", "x.jpg"};
   auto options = tavimoro::cli::parse_args(args, tavimoro::cli::Defaults{tavimoro::Lang::En, "2026-01-02", 1, 1});
   options->photos.clear();
-  for (std::int64_t i = 0; i < state.range(0); ++i) options->photos.push_back("card" + std::to_string(i) + "/IMG_0001.JPG");
+  for (std::int64_t i = 0; i < state.range(0); ++i)
+    options->photos.push_back("card" + std::to_string(i) + "/IMG_0001.JPG");
   for (auto _ : state) {
     auto plans = tavimoro::cli::plan_outputs(*options);
     benchmark::DoNotOptimize(plans);

@@ -56,8 +56,8 @@ namespace {
 using namespace tavimoro;
 
 using bench::CAMERA_MARKS;
-using bench::CAPTION;
 using bench::camera_photo;
+using bench::CAPTION;
 using bench::make_photo;
 
 const RgbImage& letter_sheet() {
@@ -119,7 +119,8 @@ void export_letter(benchmark::State& state, SheetFormat format) {
   for (auto _ : state) {
     reset_peak();
     const std::int64_t before = live_bytes.load();
-    auto bytes = export_sheet(camera_photo(), default_spec(), CAMERA_MARKS, PaperSize::Letter, 99, format, CAPTION).value();
+    auto bytes =
+        export_sheet(camera_photo(), default_spec(), CAMERA_MARKS, PaperSize::Letter, 99, format, CAPTION).value();
     peak = peak_bytes.load() - before;
     size = bytes.size();
     benchmark::DoNotOptimize(bytes.data());

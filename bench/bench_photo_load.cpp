@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-
 #include "camera_jpeg.h"
 #include "proc_status.h"
 #include "tavimoro/photo_load.h"
@@ -32,7 +31,8 @@ Bytes make_jpeg(std::uint32_t width, std::uint32_t height, int quality) {
       const int n = static_cast<int>(noise >> 28) - 8;
       row[x * 3] = static_cast<std::uint8_t>(std::clamp(static_cast<int>(x * 200 / width) + 30 + n, 0, 255));
       row[x * 3 + 1] = static_cast<std::uint8_t>(std::clamp(static_cast<int>(y * 180 / height) + 40 + n, 0, 255));
-      row[x * 3 + 2] = static_cast<std::uint8_t>(std::clamp(static_cast<int>((x + y) * 100 / (width + height)) + 90 + n, 0, 255));
+      row[x * 3 + 2] =
+          static_cast<std::uint8_t>(std::clamp(static_cast<int>((x + y) * 100 / (width + height)) + 90 + n, 0, 255));
     }
   }
   return tavimoro::bench::encode_camera_jpeg(image, quality);

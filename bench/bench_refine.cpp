@@ -71,10 +71,12 @@ void refine(benchmark::State& state, const Photo& photo) {
 int main(int argc, char** argv) {
   const Photo large = drawn_head(3000, 4000);
   const Photo small = drawn_head(600, 800);
-  benchmark::RegisterBenchmark("RefineMarks/3000x4000", [&](benchmark::State& state) { refine(state, large); })
-      ->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("RefineMarks/600x800", [&](benchmark::State& state) { refine(state, small); })
-      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("RefineMarks/3000x4000", [&](benchmark::State& state) {
+    refine(state, large);
+  })->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("RefineMarks/600x800", [&](benchmark::State& state) {
+    refine(state, small);
+  })->Unit(benchmark::kMicrosecond);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -24,12 +24,13 @@ using namespace tavimoro;
 namespace fs = std::filesystem;
 
 using bench::CAMERA_MARKS;
-using bench::CAPTION;
 using bench::camera_photo;
+using bench::CAPTION;
 
 // Whether the export hands back its bytes or a result that may hold them.
 [[maybe_unused]] const std::vector<std::uint8_t>& bytes_of(const std::vector<std::uint8_t>& bytes) { return bytes; }
-[[maybe_unused]] const std::vector<std::uint8_t>& bytes_of(const std::expected<std::vector<std::uint8_t>, std::string>& result) {
+[[maybe_unused]] const std::vector<std::uint8_t>& bytes_of(
+    const std::expected<std::vector<std::uint8_t>, std::string>& result) {
   static const std::vector<std::uint8_t> none;
   return result ? *result : none;
 }

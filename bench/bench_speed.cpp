@@ -258,7 +258,8 @@ const Bytes& upright_12mp() {
 }
 
 const Bytes& turned_12mp() {
-  static const Bytes bytes = bench::with_orientation(bench::encode_camera_jpeg(stored_on_side(portrait(3000, 4000))), 6);
+  static const Bytes bytes =
+      bench::with_orientation(bench::encode_camera_jpeg(stored_on_side(portrait(3000, 4000))), 6);
   return bytes;
 }
 
@@ -267,12 +268,8 @@ const Bytes& photo_50mp() {
   return bytes;
 }
 
-void BM_OpenUpright12MP(benchmark::State& state) {
-  open_against_floor(state, "open/upright", upright_12mp(), 1.1);
-}
-void BM_OpenTurned12MP(benchmark::State& state) {
-  open_against_floor(state, "open/turned", turned_12mp(), 1.2);
-}
+void BM_OpenUpright12MP(benchmark::State& state) { open_against_floor(state, "open/upright", upright_12mp(), 1.1); }
+void BM_OpenTurned12MP(benchmark::State& state) { open_against_floor(state, "open/turned", turned_12mp(), 1.2); }
 void BM_Open50MP(benchmark::State& state) {
   open_against_floor(state, "open/50mp", photo_50mp(), goal_for_cores(1.0, 0.8));
 }
@@ -324,7 +321,8 @@ void BM_RenderPreviewOneThread(benchmark::State& state) {
       state,
       [&] {
         times.push_back(seconds_of([&] {
-          benchmark::DoNotOptimize(render_finished(photo, default_spec(), marks, PREVIEW_DPI, one, SamplerCode::Widest));
+          benchmark::DoNotOptimize(
+              render_finished(photo, default_spec(), marks, PREVIEW_DPI, one, SamplerCode::Widest));
         }));
       },
       [&] {
@@ -453,9 +451,10 @@ void BM_DetectAgainstReference(benchmark::State& state) {
     state.SkipWithError("TAVIMORO_FIXTURES and TAVIMORO_ASSETS are needed for the detector row");
     return;
   }
-  const std::string engine = env("TAVIMORO_REFERENCE_DETECTOR") != nullptr
-                                 ? env("TAVIMORO_REFERENCE_DETECTOR")
-                                 : (std::filesystem::path(root).parent_path() / "tools" / "reference-detector").string();
+  const std::string engine =
+      env("TAVIMORO_REFERENCE_DETECTOR") != nullptr
+          ? env("TAVIMORO_REFERENCE_DETECTOR")
+          : (std::filesystem::path(root).parent_path() / "tools" / "reference-detector").string();
   const std::string model = (std::filesystem::path(assets) / "seeta_fd_frontal_v1.0.bin").string();
   if (!std::filesystem::exists(engine) || !std::filesystem::exists(model)) {
     state.SkipWithError(("the reference engine or its model is missing: " + engine).c_str());

@@ -74,10 +74,42 @@ inline std::vector<std::uint8_t> encode_camera_jpeg(const RgbImage& image, int q
 
 // The same file with an EXIF block (APP1) holding only Orientation.
 inline std::vector<std::uint8_t> with_orientation(const std::vector<std::uint8_t>& jpeg, std::uint16_t orientation) {
-  const std::uint8_t app1[] = {0xFF, 0xE1, 0, 34, 'E', 'x', 'i', 'f', 0, 0,                       // segment, 34 bytes
-                               'I', 'I', 42, 0, 8, 0, 0, 0,                                       // TIFF header
-                               1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0,                                // one entry: SHORT x 1
-                               static_cast<std::uint8_t>(orientation), 0, 0, 0, 0, 0, 0, 0};  // value, no next IFD
+  const std::uint8_t app1[] = {0xFF,
+                               0xE1,
+                               0,
+                               34,
+                               'E',
+                               'x',
+                               'i',
+                               'f',
+                               0,
+                               0,  // segment, 34 bytes
+                               'I',
+                               'I',
+                               42,
+                               0,
+                               8,
+                               0,
+                               0,
+                               0,  // TIFF header
+                               1,
+                               0,
+                               0x12,
+                               0x01,
+                               3,
+                               0,
+                               1,
+                               0,
+                               0,
+                               0,  // one entry: SHORT x 1
+                               static_cast<std::uint8_t>(orientation),
+                               0,
+                               0,
+                               0,
+                               0,
+                               0,
+                               0,
+                               0};  // value, no next IFD
   std::vector<std::uint8_t> out(jpeg.size() + sizeof app1);
   std::copy_n(jpeg.begin(), 2, out.begin());
   std::copy(std::begin(app1), std::end(app1), out.begin() + 2);

@@ -24,7 +24,8 @@ bool write_seeds(const std::filesystem::path& folder) {
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     out.close();
     if (!out) {
-      std::fprintf(stderr, "make_fuzz_seeds: could not write %s: %s\n", (folder / name).string().c_str(), std::strerror(errno));
+      std::fprintf(stderr, "make_fuzz_seeds: could not write %s: %s\n", (folder / name).string().c_str(),
+                   std::strerror(errno));
       ok = false;
     }
   };
@@ -51,7 +52,8 @@ bool write_seeds(const std::filesystem::path& folder) {
   };
   Bytes rgba;
   for (std::size_t i = 0; i < tiny.pixels.size(); i += 3)
-    rgba.insert(rgba.end(), {tiny.pixels[i], tiny.pixels[i + 1], tiny.pixels[i + 2], static_cast<std::uint8_t>(i % 2 ? 0 : 255)});
+    rgba.insert(rgba.end(),
+                {tiny.pixels[i], tiny.pixels[i + 1], tiny.pixels[i + 2], static_cast<std::uint8_t>(i % 2 ? 0 : 255)});
 
   write("rgb.jpg", jpeg(tiny));
   write("progressive.jpg", jpeg(tiny, JpegKind::Rgb, 80, true));
@@ -74,7 +76,8 @@ bool write_seeds(const std::filesystem::path& folder) {
   write("lossy.webp", webp_lossy(tiny));
   write("lossless-alpha.webp", webp_lossless(w, h, rgba));
   write("lossy-alpha.webp", webp_lossy_rgba(w, h, rgba));
-  write("animated.webp", webp_animation(w, h, {{2, 2, webp_lossless(4, 4, Bytes(64, 200))}, {0, 0, webp_lossless(w, h, rgba)}}));
+  write("animated.webp",
+        webp_animation(w, h, {{2, 2, webp_lossless(4, 4, Bytes(64, 200))}, {0, 0, webp_lossless(w, h, rgba)}}));
   write("exif.webp", with_exif(webp_lossy(flat, 50), tags));
 
   write("rgb.tif", tiff_rgb(tiny, 6));
@@ -127,9 +130,8 @@ bool write_seeds(const std::filesystem::path& folder) {
   heif_seed("odd-size.heic", heif_enc(png_rgb(quadrants(w + 1, h + 1, colours))));
   heif_seed("grid.heic", as_grid(heif_enc_many({tiny_png, tiny_png}), 1, 2, 2 * w, h));
   heif_seed("grid.avif", as_grid(heif_enc_many({tiny_png, tiny_png}, {"-A"}), 2, 1, w, 2 * h));
-  heif_seed("turned-mirrored-exif.heic",
-            exiftool_write(with_transform(heif_enc(png_rgb(flat), {"-q", "10"}), 1, 1),
-                           {"-Orientation#=3", "-DateTimeOriginal=2024:03:15 10:20:30"}));
+  heif_seed("turned-mirrored-exif.heic", exiftool_write(with_transform(heif_enc(png_rgb(flat), {"-q", "10"}), 1, 1),
+                                                        {"-Orientation#=3", "-DateTimeOriginal=2024:03:15 10:20:30"}));
   heif_seed("exif.avif", heif_enc(with_exif(jpeg(flat, JpegKind::Rgb, 50), tags), {"-A", "-q", "10"}));
   return ok;
 }

@@ -127,9 +127,9 @@ std::expected<std::vector<OutputKind>, UsageError> parse_make(std::string_view l
 }
 
 // Options that take a value; each may also be written --name=value.
-constexpr std::string_view VALUED[] = {"--spec",  "--top",   "--chin",  "--online",  "--sheet", "--paper",
-                                       "--copies", "--lang", "--today", "--out-dir", "--make",  "--jobs",
-                                       "--handles", "--max-memory"};
+constexpr std::string_view VALUED[] = {"--spec",  "--top",    "--chin",    "--online",    "--sheet",
+                                       "--paper", "--copies", "--lang",    "--today",     "--out-dir",
+                                       "--make",  "--jobs",   "--handles", "--max-memory"};
 
 }  // namespace
 
@@ -347,7 +347,8 @@ Turns portrait photos into passport, visa or ID photos. PHOTO '-' reads standard
                        (with either on standard output the report goes to standard error)
   --paper NAME         4x6in | 5x7in | letter | a4 | 10x15cm (default: the document's usual paper)
   --copies N           copies on the sheet (default 99: as many as fit)
-  --lang CODE          )" + lang_codes(" | ") + R"(, for messages and the sheet caption
+  --lang CODE          )" +
+         lang_codes(" | ") + R"(, for messages and the sheet caption
   --today YYYY-MM-DD   date for the age check (default: today, UTC)
   --out-dir DIR        write each photo's outputs into DIR under their usual names, making DIR
                        first when it is missing (as mkdir -p); a later photo whose names are

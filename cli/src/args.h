@@ -31,7 +31,7 @@ inline constexpr std::string_view STDOUT_FILE = "-";
 struct Options {
   Command command = Command::Run;
   const PhotoSpec* spec = nullptr;
-  std::optional<HeadMarks> marks;  // as given, normalised per photo
+  std::optional<HeadMarks> marks;            // as given, normalised per photo
   HandleRule handles = HandleRule::Refined;  // how the automatic handles are placed
   std::optional<std::filesystem::path> online_file;
   std::optional<std::filesystem::path> sheet_file;

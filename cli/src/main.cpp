@@ -66,8 +66,8 @@ std::optional<int> refuse_before_work(const Options& options, const std::vector<
       error = std::make_error_code(std::errc::not_a_directory);
     }
     if (error) {
-      const std::string message = fill_in(tr(lang, TextKey::CliOutDirFailed),
-                                          {options.out_dir->string(), error.message()});
+      const std::string message =
+          fill_in(tr(lang, TextKey::CliOutDirFailed), {options.out_dir->string(), error.message()});
       std::fprintf(stderr, "tavimoro-cli: %s\n", terminal_text(message).c_str());
       return 3;
     }
@@ -86,7 +86,9 @@ int run(const Options& options, const std::vector<PhotoPlan>& plans) {
   bool block_printed = false;
 
   BatchHooks hooks;
-  hooks.process = [&](std::size_t index) { return process_photo(options, options.photos[index], plans[index], budget); };
+  hooks.process = [&](std::size_t index) {
+    return process_photo(options, options.photos[index], plans[index], budget);
+  };
   hooks.emit = [&](std::size_t, const PhotoReport& report) {
     status.add(report);
     progress.clear();
@@ -110,7 +112,8 @@ int run(const Options& options, const std::vector<PhotoPlan>& plans) {
 
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     const std::string reason = std::error_code(errno, std::generic_category()).message();
-    std::fprintf(stderr, "tavimoro-cli: %s\n", fill_in(tr(options.lang, TextKey::CliStdoutUnwritable), {reason}).c_str());
+    std::fprintf(stderr, "tavimoro-cli: %s\n",
+                 fill_in(tr(options.lang, TextKey::CliStdoutUnwritable), {reason}).c_str());
     return 3;
   }
   return status.code();
@@ -122,8 +125,7 @@ int main_cli(int argc, char** argv) {
   const std::vector<std::string_view> args(arg_texts.begin(), arg_texts.end());
   // Ctrl+C or a stop leaves no hidden half-written output behind.
   remove_temporary_files_on_interrupt();
-  const Defaults defaults{detect_lang(os_language), today_utc(), usable_cpu_count(),
-                          default_memory_budget()};
+  const Defaults defaults{detect_lang(os_language), today_utc(), usable_cpu_count(), default_memory_budget()};
   const auto options = parse_args(args, defaults);
   if (!options) return usage_error(message_lang(args, defaults.lang), options.error().message);
 

@@ -13,7 +13,9 @@
 
 namespace tavimoro::cli {
 
-std::string photo_stem(std::string_view photo) { return photo == STDIN_PHOTO ? "" : tavimoro::photo_stem(utf8_path(photo)); }
+std::string photo_stem(std::string_view photo) {
+  return photo == STDIN_PHOTO ? "" : tavimoro::photo_stem(utf8_path(photo));
+}
 
 namespace {
 

@@ -37,7 +37,7 @@ std::vector<PhotoPlan> plan_outputs(const Options& options);
 struct OutputOverInput {
   std::size_t writer;  // the photo whose output it is
   std::string output;
-  std::size_t photo;   // the photo it would replace
+  std::size_t photo;  // the photo it would replace
 };
 std::optional<OutputOverInput> output_over_input(const Options& options, const std::vector<PhotoPlan>& plans);
 

@@ -15,7 +15,7 @@ using tavimoro::MAX_PHOTO_FILE_BYTES;
 struct ReadError {
   using Kind = PhotoFileError::Kind;  // never NotRegular: what is not a regular file is read as a stream
   Kind kind;
-  std::string log;  // English, for the report's "log" field
+  std::string log;      // English, for the report's "log" field
   std::string os_text;  // the operating system's own text; empty for TooLarge
 };
 

@@ -71,7 +71,8 @@ std::expected<Encoded, std::string> encode_output(const Options& options, Online
   const SheetLayout layout = layout_sheet(spec, options.paper, options.copies);
   auto sheet = export_sheet(checked, spec, options.paper, options.copies, format, tr(options.lang, TextKey::RulerHint));
   if (!sheet) return std::unexpected(std::move(sheet.error()));
-  return Encoded{std::move(*sheet), mm_to_px(layout.page_width_mm, SHEET_DPI), mm_to_px(layout.page_height_mm, SHEET_DPI)};
+  return Encoded{std::move(*sheet), mm_to_px(layout.page_width_mm, SHEET_DPI),
+                 mm_to_px(layout.page_height_mm, SHEET_DPI)};
 }
 
 // The whole file, binary, to standard output; nothing else is written there in such a run.
@@ -97,7 +98,8 @@ OutputReport write_output(const Options& options, OnlineRender& online_photo, co
     report.error = std::move(encoded.error());
     return report;
   }
-  if (auto written = planned.path == STDOUT_FILE ? write_stdout(encoded->bytes) : write_file_durably(planned.path, encoded->bytes);
+  if (auto written =
+          planned.path == STDOUT_FILE ? write_stdout(encoded->bytes) : write_file_durably(planned.path, encoded->bytes);
       !written) {
     report.error = written.error();
     return report;
@@ -131,8 +133,8 @@ PhotoReport process(const Options& options, std::string_view photo, const PhotoP
   const RgbImage& image = loaded->image;
   const std::vector<FaceBox> faces = find_faces(image, workers, loaded->face_gray);
   const FaceResult face = marks_for_faces(faces, image.width, image.height);
-  const RefinedMarks found = options.handles == HandleRule::Refined ? refined_marks_for_faces(image, faces)
-                                                                     : RefinedMarks{face.marks};
+  const RefinedMarks found =
+      options.handles == HandleRule::Refined ? refined_marks_for_faces(image, faces) : RefinedMarks{face.marks};
   const HeadMarks marks = options.marks ? normalize_marks(*options.marks, image.width, image.height) : found.marks;
   const float tilt = tilt_degrees(marks);
 
@@ -154,9 +156,11 @@ PhotoReport process(const Options& options, std::string_view photo, const PhotoP
 
   auto finished = render_finished(image, *options.spec, marks, CHECK_DPI, workers);
   if (!finished) return failed(photo, tr(lang, TextKey::NotAPhoto), finished.error());
-  const CheckInput input{face.face_count, *options.spec, *finished, loaded->capture_date, options.today, tilt, CHECK_DPI};
+  const CheckInput input{face.face_count, *options.spec, *finished, loaded->capture_date,
+                         options.today,   tilt,          CHECK_DPI};
   for (const CheckFinding& finding : shown_findings(run_checks(input), face.face_count)) {
-    report.findings.push_back({std::string(finding_kind_name(finding.kind)), std::string(severity_name(finding.severity)),
+    report.findings.push_back({std::string(finding_kind_name(finding.kind)),
+                               std::string(severity_name(finding.severity)),
                                std::string(tr(lang, finding_message(finding.kind)))});
   }
 
@@ -167,7 +171,8 @@ PhotoReport process(const Options& options, std::string_view photo, const PhotoP
   for (std::size_t i = 0; i < plan.outputs.size(); ++i) {
     if (plan.outputs[i].kind != OutputKind::Online) continue;
     online_of[i] = online_photos.size();
-    online_photos.push_back(online_photos.empty() ? render_online(image, *options.spec, marks, workers) : online_photos.front());
+    online_photos.push_back(online_photos.empty() ? render_online(image, *options.spec, marks, workers)
+                                                  : online_photos.front());
   }
   OnlineRender no_online = std::unexpected(std::string());
   report.outputs.resize(plan.outputs.size());
@@ -195,8 +200,7 @@ unsigned threads_per_photo(const Options& options) {
   return std::max(1u, static_cast<unsigned>(options.jobs / side_by_side));
 }
 
-PhotoReport process_photo(const Options& options, std::string_view photo, const PhotoPlan& plan,
-                          MemoryBudget& budget) {
+PhotoReport process_photo(const Options& options, std::string_view photo, const PhotoPlan& plan, MemoryBudget& budget) {
   try {
     Workers workers(threads_per_photo(options));
     return process(options, photo, plan, budget, workers);

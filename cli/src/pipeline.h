@@ -12,8 +12,7 @@ namespace tavimoro::cli {
 // Never throws: every failure ends up in the report. The photo's own work runs on its share of the
 // --jobs threads, so all the photos of a batch together never use more.
 // The photo waits for room in the budget before it is decoded and holds it until its report is done.
-PhotoReport process_photo(const Options& options, std::string_view photo, const PhotoPlan& plan,
-                          MemoryBudget& budget);
+PhotoReport process_photo(const Options& options, std::string_view photo, const PhotoPlan& plan, MemoryBudget& budget);
 
 // That share: all of --jobs for one photo, less as more photos run side by side, at least 1.
 unsigned threads_per_photo(const Options& options);

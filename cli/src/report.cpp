@@ -80,7 +80,8 @@ std::string report_json(const PhotoReport& report) {
     json["spec"] = report.spec;
     json["findings"] = nlohmann::ordered_json::array();
     for (const FindingReport& finding : report.findings) {
-      json["findings"].push_back({{"kind", finding.kind}, {"severity", finding.severity}, {"message", finding.message}});
+      json["findings"].push_back(
+          {{"kind", finding.kind}, {"severity", finding.severity}, {"message", finding.message}});
     }
     json["numbered_after"] = report.numbered_after ? nlohmann::ordered_json(*report.numbered_after) : nullptr;
     json["outputs"] = nlohmann::ordered_json::array();
@@ -198,15 +199,16 @@ TextReport report_text(const PhotoReport& report, Lang lang) {
   if (report.capture_date) out += ", " + fill_in(tr(lang, TextKey::CliTaken), {*report.capture_date});
   out += "\n";
   out += "  " + fill_in(tr(lang, TextKey::CliFacesFound), {std::to_string(report.faces)}) + "\n";
-  out += "  " + fill_in(tr(lang, TextKey::CliHandles),
-                        {point_text(report.marks.top), point_text(report.marks.chin), fixed(report.tilt, 1)}) +
+  out += "  " +
+         fill_in(tr(lang, TextKey::CliHandles),
+                 {point_text(report.marks.top), point_text(report.marks.chin), fixed(report.tilt, 1)}) +
          "\n";
-  if (report.given_marks && (report.given_marks->top.x != report.marks.top.x ||
-                             report.given_marks->top.y != report.marks.top.y ||
-                             report.given_marks->chin.x != report.marks.chin.x ||
-                             report.given_marks->chin.y != report.marks.chin.y)) {
-    out += "  " + fill_in(tr(lang, TextKey::CliHandlesMoved),
-                          {point_text(report.given_marks->top), point_text(report.given_marks->chin)}) +
+  if (report.given_marks &&
+      (report.given_marks->top.x != report.marks.top.x || report.given_marks->top.y != report.marks.top.y ||
+       report.given_marks->chin.x != report.marks.chin.x || report.given_marks->chin.y != report.marks.chin.y)) {
+    out += "  " +
+           fill_in(tr(lang, TextKey::CliHandlesMoved),
+                   {point_text(report.given_marks->top), point_text(report.given_marks->chin)}) +
            "\n";
   }
   out += "  " + fill_in(tr(lang, TextKey::CliChecksFor), {report.spec}) + "\n";
@@ -219,10 +221,12 @@ TextReport report_text(const PhotoReport& report, Lang lang) {
   for (const OutputReport& output : report.outputs) {
     const std::string path = terminal_text(output.path);
     if (output.error) {
-      text.errors += file + ": " + fill_in(tr(lang, TextKey::CliCouldNotWrite), {path, terminal_text(*output.error)}) + "\n";
+      text.errors +=
+          file + ": " + fill_in(tr(lang, TextKey::CliCouldNotWrite), {path, terminal_text(*output.error)}) + "\n";
     } else {
-      out += "  " + fill_in(tr(lang, TextKey::CliWrote), {path, size_text(output.width, output.height),
-                                                          std::to_string(output.bytes)}) +
+      out += "  " +
+             fill_in(tr(lang, TextKey::CliWrote),
+                     {path, size_text(output.width, output.height), std::to_string(output.bytes)}) +
              "\n";
     }
   }

@@ -68,7 +68,7 @@ std::string spec_list_json(Lang lang) {
                                  {"head_min_mm", json_number(spec.head_min_mm)},
                                  {"head_max_mm", json_number(spec.head_max_mm)}};
     entry["eye_line_mm"] = spec.eye_line_mm ? nlohmann::ordered_json::array({json_number(spec.eye_line_mm->min_mm),
-                                                                              json_number(spec.eye_line_mm->max_mm)})
+                                                                             json_number(spec.eye_line_mm->max_mm)})
                                             : nlohmann::ordered_json(nullptr);
     entry["online"] = spec.online ? nlohmann::ordered_json{{"max_bytes", spec.online->max_bytes},
                                                            {"min_px", spec.online->min_px},

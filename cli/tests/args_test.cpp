@@ -44,9 +44,27 @@ TEST(CliArgs, DefaultsComeFromTheSpecAndTheEnvironment) {
 }
 
 TEST(CliArgs, ReadsEveryOptionInBothSpellings) {
-  const auto options = parse({"--spec=uk-passport", "--top", "10.5,20", "--chin=11,-3e2", "--online", "out/a.jpg",
-                              "--sheet=b.JPEG", "--paper", "a4", "--copies", "4", "--lang", "de", "--today",
-                              "2024-02-29", "--jobs=3", "--handles=box", "--max-memory=512M", "--json", "--", "-x.jpg"});
+  const auto options = parse({"--spec=uk-passport",
+                              "--top",
+                              "10.5,20",
+                              "--chin=11,-3e2",
+                              "--online",
+                              "out/a.jpg",
+                              "--sheet=b.JPEG",
+                              "--paper",
+                              "a4",
+                              "--copies",
+                              "4",
+                              "--lang",
+                              "de",
+                              "--today",
+                              "2024-02-29",
+                              "--jobs=3",
+                              "--handles=box",
+                              "--max-memory=512M",
+                              "--json",
+                              "--",
+                              "-x.jpg"});
   ASSERT_TRUE(options) << options.error().message;
   EXPECT_EQ(options->spec->id, "uk-passport");
   ASSERT_TRUE(options->marks);

@@ -169,8 +169,8 @@ TEST_F(CliRun, OpensHeicAndAvifPortraitsUprightWithoutTheirExifOrientation) {
     const auto made =
         fixtures::run_host_program(*heif_enc, {"-q", "85", fixtures::host_path(dir / "portrait.jpg"), "-o", host_file});
     ASSERT_EQ(made.status, 0) << made.err;
-    const auto tagged = fixtures::run_host_program(
-        *exiftool, {"-q", "-overwrite_original", "-Orientation#=6", "-DateTimeOriginal=2025:11:02 10:00:00", host_file});
+    const auto tagged = fixtures::run_host_program(*exiftool, {"-q", "-overwrite_original", "-Orientation#=6",
+                                                               "-DateTimeOriginal=2025:11:02 10:00:00", host_file});
     ASSERT_EQ(tagged.status, 0) << tagged.err;
 
     const RunResult run = cli({"--json", "--today", "2026-01-01", file});
@@ -199,8 +199,8 @@ TEST_F(CliRun, RealPortraitEndToEnd) {
   std::vector<std::string> keys;
   for (const auto& item : report.items()) keys.push_back(item.key());
   EXPECT_EQ(keys, (std::vector<std::string>{"file", "ok", "width", "height", "capture_date", "faces", "marks",
-                                            "given_marks", "auto_marks", "auto_rules", "tilt", "spec", "findings", "numbered_after",
-                                            "outputs"}));
+                                            "given_marks", "auto_marks", "auto_rules", "tilt", "spec", "findings",
+                                            "numbered_after", "outputs"}));
   EXPECT_EQ(report["file"], (dir / "portrait.jpg").string());
   EXPECT_EQ(report["ok"], true);
   EXPECT_EQ(report["width"], 800);
@@ -355,8 +355,11 @@ TEST_F(CliRun, PhotosThatCannotBeOpenedDoNotStopTheOthers) {
   std::filesystem::resize_file(dir / "huge.jpg", 83'886'081);
   std::filesystem::create_directory(dir / "copy");
   std::filesystem::copy_file(good, dir / "copy" / "second.jpg");
-  const std::vector<std::string> photos{good, (dir / "notes.jpg").string(), (dir / "tiny.jpg").string(),
-                                        (dir / "huge.jpg").string(), (dir / "gone.jpg").string(),
+  const std::vector<std::string> photos{good,
+                                        (dir / "notes.jpg").string(),
+                                        (dir / "tiny.jpg").string(),
+                                        (dir / "huge.jpg").string(),
+                                        (dir / "gone.jpg").string(),
                                         (dir / "copy" / "second.jpg").string()};
   std::filesystem::create_directory(dir / "out");
 
@@ -373,9 +376,9 @@ TEST_F(CliRun, PhotosThatCannotBeOpenedDoNotStopTheOthers) {
     std::string error;
     std::string log_start;
   };
-  for (const Failure& f : {Failure{1, NOT_A_PHOTO, "not a readable photo: "}, Failure{2, TOO_SMALL, "photo too small (150x150)"},
-                           Failure{3, TOO_LARGE, "file larger than 83886080 bytes"},
-                           Failure{4, missing_file_text(), "cannot open: "}}) {
+  for (const Failure& f :
+       {Failure{1, NOT_A_PHOTO, "not a readable photo: "}, Failure{2, TOO_SMALL, "photo too small (150x150)"},
+        Failure{3, TOO_LARGE, "file larger than 83886080 bytes"}, Failure{4, missing_file_text(), "cannot open: "}}) {
     const auto& report = reports[f.index];
     EXPECT_EQ(report.size(), 4u) << report;
     EXPECT_EQ(report["ok"], false);
@@ -448,16 +451,16 @@ TEST_F(CliRun, NamesOutsideTheAnsiCodePageAndLongPathsWorkAsOnLinux) {
   const auto report = json::parse(run.out);
   EXPECT_EQ(report["file"], photo_text);
   EXPECT_EQ(report["outputs"][0]["path"], online);
-  const HANDLE written = ::CreateFileW((L"\\\\?\\" + utf8_path(online).native()).c_str(), GENERIC_READ,
-                                       FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  const HANDLE written = ::CreateFileW((L"\\\\?\\" + utf8_path(online).native()).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                       nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(written, INVALID_HANDLE_VALUE);
   LARGE_INTEGER size{};
   EXPECT_TRUE(::GetFileSizeEx(written, &size));
   ::CloseHandle(written);
   EXPECT_EQ(static_cast<std::uint64_t>(size.QuadPart), report["outputs"][0]["bytes"].get<std::uint64_t>());
   std::error_code ignored;
-  std::filesystem::remove_all(std::filesystem::path(L"\\\\?\\" + dir.path().native() + L"\\" +
-                                                    std::wstring(40, L'd')), ignored);
+  std::filesystem::remove_all(std::filesystem::path(L"\\\\?\\" + dir.path().native() + L"\\" + std::wstring(40, L'd')),
+                              ignored);
 }
 #endif
 
@@ -504,7 +507,8 @@ TEST_F(CliRun, ListsTheTenSpecs) {
   std::vector<std::string> rows;
   for (std::string line; std::getline(lines, line);) rows.push_back(line);
   ASSERT_EQ(rows.size(), 10u);
-  for (std::size_t i = 0; i < 10; ++i) EXPECT_TRUE(rows[i].starts_with(std::string(all_specs()[i].id) + " ")) << rows[i];
+  for (std::size_t i = 0; i < 10; ++i)
+    EXPECT_TRUE(rows[i].starts_with(std::string(all_specs()[i].id) + " ")) << rows[i];
   EXPECT_NE(rows[0].find("U.S. passport (2 × 2 in)"), std::string::npos) << rows[0];
   EXPECT_NE(rows[0].find("50.8 × 50.8 mm"), std::string::npos) << rows[0];
   EXPECT_NE(rows[0].find("head 25.4–34.925 mm"), std::string::npos) << rows[0];
@@ -597,8 +601,9 @@ TEST_F(CliRun, HumanReportKeepsArgumentOrderWithoutProgressOffATerminal) {
   EXPECT_NE(run.out.find("  faces found: 0\n"), std::string::npos);
   EXPECT_NE(run.out.find("  handles: top (300.0, 180.0), chin (300.0, 500.0), tilt 0.0°\n"), std::string::npos);
   EXPECT_NE(run.out.find("    Warning " + std::string(tr(Lang::En, TextKey::MsgNoFace)) + "\n"), std::string::npos);
-  EXPECT_NE(run.out.find("  wrote " + (dir / "out" / "second-us-passport-print-4x6in.pdf").string() + " (1200 × 1800 px, "),
-            std::string::npos)
+  EXPECT_NE(
+      run.out.find("  wrote " + (dir / "out" / "second-us-passport-print-4x6in.pdf").string() + " (1200 × 1800 px, "),
+      std::string::npos)
       << run.out;
 }
 
@@ -620,7 +625,8 @@ TEST_F(CliRun, OutputsAreTheSameBytesOnOneThreadAndOnSeveral) {
     ASSERT_EQ(report["outputs"].size(), 3u) << run.out;
     for (json& output : report["outputs"]) {
       output["path"] = std::filesystem::path(output["path"].get<std::string>()).filename().string();
-      EXPECT_EQ(read_bytes(out / output["path"].get<std::string>()), read_bytes(dir / "out1" / output["path"].get<std::string>()))
+      EXPECT_EQ(read_bytes(out / output["path"].get<std::string>()),
+                read_bytes(dir / "out1" / output["path"].get<std::string>()))
           << output["path"] << " with --jobs " << jobs;
     }
     reports[jobs] = report.dump();
@@ -637,8 +643,8 @@ TEST_F(CliRun, ClashingNamesInABatchAreNumberedInArgumentOrder) {
                                         (dir / "other.jpg").string(), (dir / (stem + "3.jpg")).string()};
   for (const std::string& copy : photos) std::filesystem::copy_file(photo, copy);
   std::filesystem::create_directory(dir / "out");
-  std::vector<std::string> args{"--json", "--jobs", "3", "--top", "300,180", "--chin", "300,500", "--out-dir",
-                                (dir / "out").string()};
+  std::vector<std::string> args{
+      "--json", "--jobs", "3", "--top", "300,180", "--chin", "300,500", "--out-dir", (dir / "out").string()};
   args.insert(args.end(), photos.begin(), photos.end());
   const RunResult run = cli(args);
   ASSERT_EQ(run.status, 0) << run.err;
@@ -683,7 +689,8 @@ TEST_F(CliRun, SpecIdsMayComeInAnyCase) {
 TEST_F(CliRun, OutDirIsMadeWhenMissingOrNothingIsDone) {
   const std::string photo = generated("p.jpg");
   const std::filesystem::path out = dir / "done" / "2026";
-  const RunResult made = cli({"--top", "300,180", "--chin", "300,500", "--out-dir", out.string(), "--make", "online", photo});
+  const RunResult made =
+      cli({"--top", "300,180", "--chin", "300,500", "--out-dir", out.string(), "--make", "online", photo});
   ASSERT_EQ(made.status, 0) << made.err;
   EXPECT_EQ(folder_entries(out), std::vector<std::string>{"p-us-passport.jpg"});
 
@@ -692,8 +699,8 @@ TEST_F(CliRun, OutDirIsMadeWhenMissingOrNothingIsDone) {
   const RunResult refused = cli({"--out-dir", (dir / "taken" / "sub").string(), photo});
   EXPECT_EQ(refused.status, 3);
   EXPECT_EQ(refused.out, "");
-  EXPECT_EQ(refused.err, "tavimoro-cli: could not create the folder " + (dir / "taken" / "sub").string() +
-                             ": Not a directory\n");
+  EXPECT_EQ(refused.err,
+            "tavimoro-cli: could not create the folder " + (dir / "taken" / "sub").string() + ": Not a directory\n");
 }
 
 // Standard output may go to a file; what went wrong must still be seen, and said once.
@@ -845,8 +852,9 @@ TEST_F(CliRun, FifosPipesFullDisksHandlesAndNamesOutsideTheUsual) {
   }
 
   const RunResult moved = cli({"--top", "310,-40", "--chin", "290,500", photo});
-  EXPECT_NE(moved.out.find("  handles given outside the photo, moved inside from top (310.0, -40.0), chin (290.0, 500.0)\n"),
-            std::string::npos)
+  EXPECT_NE(
+      moved.out.find("  handles given outside the photo, moved inside from top (310.0, -40.0), chin (290.0, 500.0)\n"),
+      std::string::npos)
       << moved.out;
   const RunResult moved_json = cli({"--json", "--top", "310,-40", "--chin", "290,500", photo});
   EXPECT_EQ(json::parse(moved_json.out)["given_marks"], (json{{"top", {310.0, -40.0}}, {"chin", {290.0, 500.0}}}));

@@ -22,7 +22,8 @@ using testing::ScratchDir;
 
 std::vector<std::string> hidden(const std::vector<std::string>& names) {
   std::vector<std::string> found;
-  std::copy_if(names.begin(), names.end(), std::back_inserter(found), [](const std::string& n) { return n.starts_with("."); });
+  std::copy_if(names.begin(), names.end(), std::back_inserter(found),
+               [](const std::string& n) { return n.starts_with("."); });
   return found;
 }
 
@@ -34,8 +35,17 @@ TEST(CliInterrupt, AStoppedBatchLeavesNoTemporaryFiles) {
   const std::filesystem::path out = dir / "out";
   std::filesystem::create_directory(out);
 
-  std::vector<std::string> text{TAVIMORO_CLI_PROGRAM, "--out-dir", out.string(), "--make", "online,pdf,jpeg",
-                                "--top", "300,200", "--chin", "300,500", "--jobs", "4"};
+  std::vector<std::string> text{TAVIMORO_CLI_PROGRAM,
+                                "--out-dir",
+                                out.string(),
+                                "--make",
+                                "online,pdf,jpeg",
+                                "--top",
+                                "300,200",
+                                "--chin",
+                                "300,500",
+                                "--jobs",
+                                "4"};
   for (int i = 0; i < 400; ++i) text.push_back((dir / "p.jpg").string());
   std::vector<char*> argv;
   for (std::string& arg : text) argv.push_back(arg.data());

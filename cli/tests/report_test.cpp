@@ -29,12 +29,13 @@ PhotoReport sample() {
 }
 
 TEST(Report, JsonKeepsTheFieldOrderAndShortestNumbers) {
-  EXPECT_EQ(report_json(sample()),
-            R"({"file":"IMG_1.jpg","ok":true,"width":800,"height":1000,"capture_date":null,"faces":1,)"
-            R"("marks":{"top":[432.5,0.1],"chin":[432.5,397.0]},"given_marks":null,"auto_marks":{"top":[430.0,2.0],"chin":[431.0,400.0]},)"
-            R"("auto_rules":{"top":"box","chin":"refined"},"tilt":-2.5,"spec":"us-passport","findings":[{"kind":"FaceFound","severity":"Good","message":"Face found"},)"
-            R"({"kind":"Blurry","severity":"Warning","message":"The photo looks blurry."}],"numbered_after":null,)"
-            R"("outputs":[{"path":"out/a.jpg","bytes":12345,"width":1200,"height":1200}]})");
+  EXPECT_EQ(
+      report_json(sample()),
+      R"({"file":"IMG_1.jpg","ok":true,"width":800,"height":1000,"capture_date":null,"faces":1,)"
+      R"("marks":{"top":[432.5,0.1],"chin":[432.5,397.0]},"given_marks":null,"auto_marks":{"top":[430.0,2.0],"chin":[431.0,400.0]},)"
+      R"("auto_rules":{"top":"box","chin":"refined"},"tilt":-2.5,"spec":"us-passport","findings":[{"kind":"FaceFound","severity":"Good","message":"Face found"},)"
+      R"({"kind":"Blurry","severity":"Warning","message":"The photo looks blurry."}],"numbered_after":null,)"
+      R"("outputs":[{"path":"out/a.jpg","bytes":12345,"width":1200,"height":1200}]})");
 
   PhotoReport dated = sample();
   dated.capture_date = "2024-03-15";
@@ -51,16 +52,19 @@ TEST(Report, AnOutputThatWasNotWrittenMakesThePhotoNotOk) {
   report.numbered_after = "IMG_1.png";
   EXPECT_FALSE(report_ok(report));
   const std::string json = report_json(report);
-  EXPECT_TRUE(json.starts_with(R"({"file":"IMG_1.jpg","ok":false,"error":"Couldn't save the file. Try another folder.",)"
-                               R"("log":"could not write out/b.pdf: No space left on device","width":800,)"))
+  EXPECT_TRUE(
+      json.starts_with(R"({"file":"IMG_1.jpg","ok":false,"error":"Couldn't save the file. Try another folder.",)"
+                       R"("log":"could not write out/b.pdf: No space left on device","width":800,)"))
       << json;
-  EXPECT_TRUE(json.ends_with(R"("numbered_after":"IMG_1.png","outputs":[{"path":"out/a.jpg","bytes":12345,"width":1200,)"
-                             R"("height":1200},{"path":"out/b.pdf","error":"No space left on device"}]})"))
+  EXPECT_TRUE(
+      json.ends_with(R"("numbered_after":"IMG_1.png","outputs":[{"path":"out/a.jpg","bytes":12345,"width":1200,)"
+                     R"("height":1200},{"path":"out/b.pdf","error":"No space left on device"}]})"))
       << json;
   // What went wrong is told apart, for standard error, each line naming the photo.
   const TextReport text = report_text(report);
-  EXPECT_TRUE(text.out.ends_with("  numbered: the usual names are taken by IMG_1.png\n"
-                                 "  wrote out/a.jpg (1200 × 1200 px, 12345 bytes)\n"))
+  EXPECT_TRUE(
+      text.out.ends_with("  numbered: the usual names are taken by IMG_1.png\n"
+                         "  wrote out/a.jpg (1200 × 1200 px, 12345 bytes)\n"))
       << text.out;
   EXPECT_EQ(text.errors,
             "IMG_1.jpg: could not write out/b.pdf: No space left on device\n"
@@ -73,7 +77,9 @@ TEST(Report, AnOutputThatWasNotWrittenMakesThePhotoNotOk) {
 // the terminal as such.
 TEST(Report, ControlCharactersOfFileNamesAreShownEscaped) {
   EXPECT_EQ(terminal_text("a\x1B[2Jb\nc\td\x7F"), "a\\x1B[2Jb\\x0Ac\\x09d\\x7F");
-  EXPECT_EQ(terminal_text("año \xC2\x9B" "1m"), "año \\x9B1m");  // C1 CSI in UTF-8
+  EXPECT_EQ(terminal_text("año \xC2\x9B"
+                          "1m"),
+            "año \\x9B1m");  // C1 CSI in UTF-8
 #ifdef _WIN32
   // The folder separator there, shown as it is.
   EXPECT_EQ(terminal_text("C:\\photos\\back\\slash \xFF"), "C:\\photos\\back\\slash \xEF\xBF\xBD");
@@ -149,7 +155,9 @@ TEST(Report, TextIsWhollyInTheChosenLanguage) {
     const auto edges = all.find("The photo doesn't");
     ASSERT_NE(good, std::string::npos);
     ASSERT_NE(problem, std::string::npos);
-    const auto columns = [&](std::size_t from, std::size_t to) { return code_point_count(all.substr(from, to - from)); };
+    const auto columns = [&](std::size_t from, std::size_t to) {
+      return code_point_count(all.substr(from, to - from));
+    };
     EXPECT_EQ(columns(good, face), columns(problem, edges));
   }
   // Handles kept where they were given are not reported as moved.

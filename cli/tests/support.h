@@ -54,8 +54,8 @@ struct RunOptions {
   // Past this the child is killed and the run reports status -1, so a program that blocks fails the
   // test instead of hanging it.
   std::optional<unsigned> time_limit_seconds;
-  std::optional<std::uint64_t> file_size_limit;     // RLIMIT_FSIZE for the child, with SIGXFSZ ignored
-  std::vector<std::string> env;                     // NAME=value added to the environment
+  std::optional<std::uint64_t> file_size_limit;  // RLIMIT_FSIZE for the child, with SIGXFSZ ignored
+  std::vector<std::string> env;                  // NAME=value added to the environment
 };
 
 // Runs program with args, its output captured, and waits for it.

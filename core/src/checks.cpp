@@ -164,19 +164,23 @@ void check_background(const CheckInput& input, Findings& findings) {
   const RgbImage& image = input.finished.image;
   const std::uint32_t w = image.width;
   const std::uint32_t h = image.height;
-  const auto sw = saturate_cast<std::uint32_t>(std::max(BACKGROUND_STRIP_WIDTH * static_cast<float>(w), BACKGROUND_STRIP_MIN_PX));
-  const auto sh = saturate_cast<std::uint32_t>(std::max(BACKGROUND_STRIP_HEIGHT * static_cast<float>(h), BACKGROUND_STRIP_MIN_PX));
+  const auto sw =
+      saturate_cast<std::uint32_t>(std::max(BACKGROUND_STRIP_WIDTH * static_cast<float>(w), BACKGROUND_STRIP_MIN_PX));
+  const auto sh =
+      saturate_cast<std::uint32_t>(std::max(BACKGROUND_STRIP_HEIGHT * static_cast<float>(h), BACKGROUND_STRIP_MIN_PX));
   RegionStats corners;
   region_stats(image, 0, 0, sw, sh, corners);
   region_stats(image, w > sw ? w - sw : 0, 0, sw, sh, corners);
   if (!(input.finished.outside_fraction < BACKGROUND_OUTSIDE_LIMIT) || corners.count == 0) return;
   const auto n = static_cast<double>(corners.count);
   const double mean = corners.luma_sum / n;
-  if (static_cast<float>(mean) < BACKGROUND_MIN_LUMA || static_cast<float>(corners.chroma_sum / n) > BACKGROUND_MAX_CHROMA) {
+  if (static_cast<float>(mean) < BACKGROUND_MIN_LUMA ||
+      static_cast<float>(corners.chroma_sum / n) > BACKGROUND_MAX_CHROMA) {
     findings.push_back(finding(FindingKind::BackgroundNotWhite));
   }
   const double deviation = std::sqrt(std::max(corners.luma_sq_sum / n - mean * mean, 0.0));
-  if (static_cast<float>(deviation) > BACKGROUND_MAX_DEVIATION) findings.push_back(finding(FindingKind::BackgroundBusy));
+  if (static_cast<float>(deviation) > BACKGROUND_MAX_DEVIATION)
+    findings.push_back(finding(FindingKind::BackgroundBusy));
 }
 
 // Where the crop geometry puts the face, whatever the face finder saw: rows [top, bottom), columns
@@ -253,12 +257,9 @@ std::string_view finding_kind_name(FindingKind kind) {
 
 std::string_view severity_name(Severity severity) {
   switch (severity) {
-    case Severity::Good:
-      return "Good";
-    case Severity::Warning:
-      return "Warning";
-    case Severity::Problem:
-      return "Problem";
+    case Severity::Good: return "Good";
+    case Severity::Warning: return "Warning";
+    case Severity::Problem: return "Problem";
   }
   return "Unknown";
 }
@@ -316,10 +317,8 @@ std::vector<CheckFinding> shown_findings(std::vector<CheckFinding> findings, std
       case FindingKind::FaceTooDark:
       case FindingKind::FaceOverexposed:
       case FindingKind::UnevenLight:
-      case FindingKind::Blurry:
-        return true;
-      default:
-        return false;
+      case FindingKind::Blurry: return true;
+      default: return false;
     }
   });
   return findings;

@@ -42,8 +42,8 @@ std::filesystem::path unique_temporary_name(const std::filesystem::path& target,
   // Half a surrogate pair would name a file that no dialog can show.
   if (!stem.empty() && stem.back() >= 0xD800 && stem.back() <= 0xDBFF) stem.pop_back();
 #endif
-  const std::string marker = ".tmp-" + std::to_string(process) + "-" + std::to_string(counter.fetch_add(1)) + "-" +
-                             std::to_string(random());
+  const std::string marker =
+      ".tmp-" + std::to_string(process) + "-" + std::to_string(counter.fetch_add(1)) + "-" + std::to_string(random());
   std::filesystem::path::string_type name(1, '.');
   name += stem;
   name.append(marker.begin(), marker.end());
@@ -56,9 +56,9 @@ std::filesystem::path unique_temporary_name(const std::filesystem::path& target,
 // ANSI code page of a localised system.
 std::unexpected<std::string> os_error(DWORD code) {
   wchar_t* text = nullptr;
-  const DWORD length = ::FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-      reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  const DWORD length =
+      ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   std::string message;
   if (length > 0 && text != nullptr) {
     std::wstring_view wide(text, length);
@@ -67,8 +67,8 @@ std::unexpected<std::string> os_error(DWORD code) {
     while (!wide.empty() && std::wstring_view(L"\r\n .").find(wide.back()) != std::wstring_view::npos) {
       wide.remove_suffix(1);
     }
-    const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                                            nullptr, nullptr);
+    const int bytes =
+        ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
     if (bytes > 0) {
       message.resize(static_cast<std::size_t>(bytes));
       ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), message.data(), bytes, nullptr,
@@ -111,8 +111,7 @@ Result write_through(const std::filesystem::path& target, std::span<const std::u
   std::filesystem::path temporary;
   HANDLE handle = INVALID_HANDLE_VALUE;
   for (int attempt = 0; attempt < 16 && handle == INVALID_HANDLE_VALUE; ++attempt) {
-    temporary =
-        folder / (fixed_name ? from_utf8(*fixed_name) : unique_temporary_name(target, ::GetCurrentProcessId()));
+    temporary = folder / (fixed_name ? from_utf8(*fixed_name) : unique_temporary_name(target, ::GetCurrentProcessId()));
     handle = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, fixed_name ? CREATE_ALWAYS : CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE && (fixed_name || ::GetLastError() != ERROR_FILE_EXISTS)) {
@@ -150,8 +149,8 @@ Result write(const std::filesystem::path& target, std::span<const std::uint8_t> 
   }
   // A look at what the name stands for, without access to its contents (which would fetch a file that
   // is only in the cloud); only what is no file on a disk is then written into as it stands.
-  const HANDLE probe = ::CreateFileW(target.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE probe = ::CreateFileW(target.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (probe != INVALID_HANDLE_VALUE) {
     const DWORD type = ::GetFileType(probe);
     ::CloseHandle(probe);

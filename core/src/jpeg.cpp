@@ -18,9 +18,7 @@ struct ErrorManager {
   std::jmp_buf jump;
 };
 
-[[noreturn]] void on_error(j_common_ptr info) {
-  std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
-}
+[[noreturn]] void on_error(j_common_ptr info) { std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1); }
 
 void on_message(j_common_ptr) {}
 
@@ -115,8 +113,7 @@ bool compress(const RgbImage& image, int quality, std::vector<std::uint8_t>& out
 
 std::vector<std::uint8_t> encode_jpeg(const RgbImage& image, int quality) {
   std::vector<std::uint8_t> out;
-  if (image.width == 0 || image.height == 0 ||
-      image.pixels.size() != std::size_t{image.width} * image.height * 3)
+  if (image.width == 0 || image.height == 0 || image.pixels.size() != std::size_t{image.width} * image.height * 3)
     return out;
   if (!compress(image, quality, out)) return {};
   return out;

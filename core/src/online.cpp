@@ -51,7 +51,8 @@ std::expected<OnlineJpeg, std::string> export_online(const RgbImage& source, con
                                                      Workers* workers) {
   try {
     const float dpi = online_dpi(spec);
-    auto photo = workers ? render_finished(source, spec, marks, dpi, *workers) : render_finished(source, spec, marks, dpi);
+    auto photo =
+        workers ? render_finished(source, spec, marks, dpi, *workers) : render_finished(source, spec, marks, dpi);
     if (!photo) return std::unexpected(std::move(photo.error()));
     return encode_online(std::move(*photo), spec);
   } catch (const std::bad_alloc&) {

@@ -21,8 +21,8 @@ constexpr int MAX_SAMPLES = 8;
 // Top of the hair: the centre band, from a box height above the box down into the forehead.
 constexpr float CROWN_SEARCH_ABOVE = 1.0f;
 constexpr float CROWN_SEARCH_BELOW = 0.15f;
-constexpr float CROWN_BAND = 0.15f;      // half width, in box widths
-constexpr float CROWN_LOWEST = 0.1f;     // the hair ends at least this far above the box top
+constexpr float CROWN_BAND = 0.15f;       // half width, in box widths
+constexpr float CROWN_LOWEST = 0.1f;      // the hair ends at least this far above the box top
 constexpr float CROWN_AGREEMENT = 0.06f;  // box heights between the band's halves and the whole
 constexpr int MIN_BACKGROUND_ROWS = 2;
 // Far beside the top of the hair, where only the background is: box widths from the centre, box
@@ -34,7 +34,7 @@ constexpr int MIN_SEGMENT_ROWS = 2;
 // Below this spread a segment's colour counts as plain: sensor noise, and JPEG blocks that flatten a
 // smooth wall into steps of a few levels.
 constexpr double VARIANCE_FLOOR = 36.0;
-constexpr double MIN_EDGE_CONTRAST = 1.0;      // Bhattacharyya distance across the hair's edge
+constexpr double MIN_EDGE_CONTRAST = 1.0;  // Bhattacharyya distance across the hair's edge
 // Between what lies above the hair and where else the background shows: loose enough for a wall
 // that darkens or lightens across the photo. A band below it counts as more of the wall, in shade,
 // only when it is as close as that to some patch of it.
@@ -56,9 +56,9 @@ constexpr float CHIN_BAND = 0.12f;
 constexpr float CHIN_WINDOW_TOP = 0.85f;  // box heights from the box top
 constexpr float CHIN_WINDOW_BOTTOM = 1.45f;
 constexpr float CHIN_DESCENT_HIGHEST = 0.88f;  // where a descent may start
-constexpr float CHIN_EDGE_LOWEST = 1.32f;   // above the collar
-constexpr float MIN_CHIN_DROP = 16.0f;      // luma
-constexpr float LOWER_DESCENT_SHARE = 0.5f;  // of the deepest, for a lower descent to count as deep
+constexpr float CHIN_EDGE_LOWEST = 1.32f;      // above the collar
+constexpr float MIN_CHIN_DROP = 16.0f;         // luma
+constexpr float LOWER_DESCENT_SHARE = 0.5f;    // of the deepest, for a lower descent to count as deep
 constexpr float MIN_CHIN_DROP_SHARE = 0.12f;
 constexpr float DESCENT_SLACK = 1.0f;  // a descent may pause by this much luma
 constexpr float BOTTOM_SHARE = 0.1f;   // of the drop, above its lowest point
@@ -69,7 +69,7 @@ constexpr float START_HUE_TOLERANCE = 0.12f;
 // brighter still.
 constexpr float SKIN_DARKEST = 0.55f, SKIN_BRIGHTEST = 1.25f;
 // Where the eyes lie in the box, and how much darker than the bridge of the nose an eye is.
-constexpr float EYES_SIDE = 0.15f;  // box widths in from either side
+constexpr float EYES_SIDE = 0.15f;                      // box widths in from either side
 constexpr float EYES_TOP = 0.15f, EYES_BOTTOM = 0.55f;  // box heights
 constexpr float EYES_SHARE = 0.7f;
 // The face's own colour, from the cheeks and the nose.
@@ -387,8 +387,8 @@ std::optional<float> find_crown(const RgbImage& image, const FaceBox& face, floa
   for (int r = std::max(row - 2 * tolerance, 0); r <= std::min(row + tolerance, cells.rows - 1); ++r) {
     float best = 0;
     for (int col = 0; col + 1 < cells.cols; ++col) {
-      best = std::max(best, std::min(share_towards(cells.at(col, r), wall, hair),
-                                     share_towards(cells.at(col + 1, r), wall, hair)));
+      best = std::max(
+          best, std::min(share_towards(cells.at(col, r), wall, hair), share_towards(cells.at(col + 1, r), wall, hair)));
     }
     if (best >= 0.5f) {
       crown = cells.y0 + (static_cast<float>(r) + 1.0f - best) * step;

@@ -144,7 +144,8 @@ struct RingRows {
     const __m256i sum =
         _mm256_add_epi32(_mm256_madd_epi16(_mm256_and_si256(pixels, red_blue), red_blue_weights),
                          _mm256_madd_epi16(_mm256_and_si256(_mm256_srli_epi32(pixels, 8), low_byte), green_weight));
-    const __m256i grey = _mm256_shuffle_epi8(_mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(sum), divisor)), first_bytes);
+    const __m256i grey =
+        _mm256_shuffle_epi8(_mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(sum), divisor)), first_bytes);
     const int first = _mm256_extract_epi32(grey, 0);
     const int second = _mm256_extract_epi32(grey, 4);
     std::memcpy(out + x, &first, 4);
@@ -182,7 +183,8 @@ void gray_row(const std::uint8_t* rgb, std::uint32_t width, std::uint8_t* out) {
     std::memcpy(out + x, &bytes, 4);
   }
 #endif
-  for (; x < width; ++x) out[x] = gray709(rgb[std::size_t{x} * 3], rgb[std::size_t{x} * 3 + 1], rgb[std::size_t{x} * 3 + 2]);
+  for (; x < width; ++x)
+    out[x] = gray709(rgb[std::size_t{x} * 3], rgb[std::size_t{x} * 3 + 1], rgb[std::size_t{x} * 3 + 2]);
 }
 
 // Grey rows made from an RGB image on demand, gray = floor((2126 R + 7152 G + 722 B) / 10000). The
@@ -397,10 +399,10 @@ std::vector<float> weights_by_four(const Filter& filter, std::uint32_t taps) {
   const __m256 zero = _mm256_setzero_ps();
   for (; x + 8 <= tw; x += 8) {
     const Taps* t = horizontal.taps.data() + x;
-    const __m256i firsts = _mm256_setr_epi32(static_cast<int>(t[0].first), static_cast<int>(t[1].first),
-                                             static_cast<int>(t[2].first), static_cast<int>(t[3].first),
-                                             static_cast<int>(t[4].first), static_cast<int>(t[5].first),
-                                             static_cast<int>(t[6].first), static_cast<int>(t[7].first));
+    const __m256i firsts =
+        _mm256_setr_epi32(static_cast<int>(t[0].first), static_cast<int>(t[1].first), static_cast<int>(t[2].first),
+                          static_cast<int>(t[3].first), static_cast<int>(t[4].first), static_cast<int>(t[5].first),
+                          static_cast<int>(t[6].first), static_cast<int>(t[7].first));
     const float* low = weights + std::size_t{x / 4} * taps * 4;
     const float* high = low + std::size_t{taps} * 4;
     __m256 sum = zero;
@@ -543,8 +545,9 @@ Plan triangle_plan(std::uint32_t sw, std::uint32_t sh, std::uint32_t tw, std::ui
   return {make_filter(sh, th, triangle, 1.0f), make_filter(sw, tw, triangle, 1.0f)};
 }
 
-void resize_image(const Plan& plan, const std::uint8_t* source, std::uint32_t sw, std::uint8_t* target, std::uint32_t tw,
-                  std::uint32_t th, std::uint32_t channels, std::uint32_t first, std::uint32_t count) {
+void resize_image(const Plan& plan, const std::uint8_t* source, std::uint32_t sw, std::uint8_t* target,
+                  std::uint32_t tw, std::uint32_t th, std::uint32_t channels, std::uint32_t first,
+                  std::uint32_t count) {
   ImageRows rows{source, std::size_t{sw} * channels};
   resize_rows(rows, plan.vertical, plan.horizontal, sw, target, tw, th, channels, first, count);
 }
@@ -671,7 +674,8 @@ void GrayReduction::advance(std::uint32_t ready) {
   for (; s.next < s.result.height; ++s.next) {
     const Taps& vt = s.plan.vertical.taps[s.next];
     if (vt.first + vt.count > ready) return;
-    vertical_pass(s.rows, vt, s.plan.vertical.weights.data() + vt.offset, s.sums.size() - s.pass.slack(), s.sums.data());
+    vertical_pass(s.rows, vt, s.plan.vertical.weights.data() + vt.offset, s.sums.size() - s.pass.slack(),
+                  s.sums.data());
     s.pass.run(s.sums.data(), width, s.result.row(s.next));
   }
 }

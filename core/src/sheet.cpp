@@ -29,7 +29,9 @@ struct Grid {
 };
 
 // A billion is more copies than any paper holds, and small enough that rows times columns cannot wrap.
-std::uint64_t whole_count(float value) { return std::min<std::uint64_t>(saturate_cast<std::uint64_t>(std::floor(value)), 1'000'000'000); }
+std::uint64_t whole_count(float value) {
+  return std::min<std::uint64_t>(saturate_cast<std::uint64_t>(std::floor(value)), 1'000'000'000);
+}
 
 Grid fit(float page_w, float page_h, float pw, float ph) {
   return {whole_count((page_w - 2 * SHEET_MARGIN_MM + SHEET_GAP_MM) / (pw + SHEET_GAP_MM)),
@@ -144,8 +146,8 @@ RgbImage render_sheet(const SheetLayout& layout, const RgbImage& photo, float dp
   const std::uint32_t ch = mm_to_px(layout.photo_height_mm, dpi);
   RgbImage resampled;
   const RgbImage* copy = &photo;
-  const bool usable = photo.width > 0 && photo.height > 0 &&
-                      photo.pixels.size() == std::size_t{photo.width} * photo.height * 3;
+  const bool usable =
+      photo.width > 0 && photo.height > 0 && photo.pixels.size() == std::size_t{photo.width} * photo.height * 3;
   if (usable && (photo.width != cw || photo.height != ch)) {
     resampled = resize_lanczos3(photo, cw, ch);
     copy = &resampled;

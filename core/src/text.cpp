@@ -25,8 +25,7 @@ class SheetFont {
       return;
     }
     const auto data = assets::sheet_font();
-    if (FT_New_Memory_Face(library_, data.data(), static_cast<FT_Long>(data.size()), 0, &face_) != 0)
-      face_ = nullptr;
+    if (FT_New_Memory_Face(library_, data.data(), static_cast<FT_Long>(data.size()), 0, &face_) != 0) face_ = nullptr;
   }
   ~SheetFont() {
     if (face_) FT_Done_Face(face_);

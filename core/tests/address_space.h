@@ -63,7 +63,8 @@ inline ChildOutcome run_with_room(std::uint64_t room, const std::function<int(st
   ::close(pipe_fds[1]);
   ChildOutcome outcome;
   char chunk[256];
-  for (ssize_t got; (got = ::read(pipe_fds[0], chunk, sizeof chunk)) > 0;) outcome.text.append(chunk, static_cast<std::size_t>(got));
+  for (ssize_t got; (got = ::read(pipe_fds[0], chunk, sizeof chunk)) > 0;)
+    outcome.text.append(chunk, static_cast<std::size_t>(got));
   ::close(pipe_fds[0]);
   int status = 0;
   ::waitpid(child, &status, 0);

@@ -38,7 +38,7 @@ struct PhotoBuilder {
         int v = background;
         if (x >= 200 && x < 400 && y >= 150 && y < 400) {
           const int level = (x < 300 ? left_level : right_level) + (y >= step_row ? lower_step : 0) +
-                          (x >= step_column ? right_step : 0);
+                            (x >= step_column ? right_step : 0);
           v = blurred ? level : level + ((x + y) % 2 == 0 ? -20 : 20);
         }
         std::uint8_t* p = photo.image.row(y) + x * 3;
@@ -51,8 +51,8 @@ struct PhotoBuilder {
   }
 };
 
-void paint(FinishedPhoto& photo, std::uint32_t x0, std::uint32_t y0, std::uint32_t x1, std::uint32_t y1,
-           std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+void paint(FinishedPhoto& photo, std::uint32_t x0, std::uint32_t y0, std::uint32_t x1, std::uint32_t y1, std::uint8_t r,
+           std::uint8_t g, std::uint8_t b) {
   for (std::uint32_t y = y0; y < y1; ++y) {
     for (std::uint32_t x = x0; x < x1; ++x) {
       std::uint8_t* p = photo.image.row(y) + x * 3;
@@ -67,7 +67,8 @@ const PhotoSpec& us() { return *spec_by_id("us-passport"); }
 
 // One face, a three-month-old photo, a 3 degree tilt: only the photo decides the rest.
 std::vector<K> kinds_for(const FinishedPhoto& photo, float tilt = 3.0f, std::optional<std::uint32_t> faces = 1,
-                         std::optional<std::string> taken = "2024-01-15", std::optional<std::string> today = "2024-04-15") {
+                         std::optional<std::string> taken = "2024-01-15",
+                         std::optional<std::string> today = "2024-04-15") {
   const std::vector<CheckFinding> findings = run_checks({faces, us(), photo, taken, today, tilt, CHECK_DPI});
   std::vector<K> kinds;
   for (const CheckFinding& f : findings) {
@@ -250,19 +251,17 @@ TEST(RunChecks, PhotoOlderThanSixMonths) {
     bool old;
   };
   const Row rows[] = {
-      {"2024-01-15", "2024-07-15", true},
-      {"2024-01-15", "2024-07-14", false},
+      {"2024-01-15", "2024-07-15", true},  {"2024-01-15", "2024-07-14", false},
       {"2024-01-15", "2023-12-31", false},  // taken in the future
-      {std::nullopt, "2024-07-15", false},
-      {"2024-01-15", std::nullopt, false},
-      {"0000-00-00", "2024-07-15", true},
-      {"2024-01-15", "2025-01", false},     // too short to be a date
-      {"2024:01:15", "2024:07:15", true},  // separators are not read
+      {std::nullopt, "2024-07-15", false}, {"2024-01-15", std::nullopt, false},
+      {"0000-00-00", "2024-07-15", true},  {"2024-01-15", "2025-01", false},  // too short to be a date
+      {"2024:01:15", "2024:07:15", true},                                     // separators are not read
       {"2024-0a-15", "2030-01-01", false},
   };
   const FinishedPhoto photo = PhotoBuilder{}.build();
   for (const Row& row : rows) {
-    const std::vector<K> expected = row.old ? std::vector<K>{K::FaceFound, K::PhotoTooOld} : std::vector<K>{K::FaceFound};
+    const std::vector<K> expected =
+        row.old ? std::vector<K>{K::FaceFound, K::PhotoTooOld} : std::vector<K>{K::FaceFound};
     EXPECT_EQ(kinds_for(photo, 0.0f, 1u, row.taken, row.today), expected)
         << row.taken.value_or("none") << " " << row.today.value_or("none");
   }
@@ -288,10 +287,10 @@ TEST(RunChecks, ListKeepsTheCheckOrderWhateverTheSeverity) {
   paint(photo, 0, 0, 96, 132, 40, 40, 40);
   photo.outside_fraction = 0.01f;
   photo.frame.scale = 0.6f;
-  EXPECT_EQ(kinds_for(photo, 9.0f, 3u, "2020-01-01", "2024-01-01"),
-            (std::vector<K>{K::SeveralFaces, K::OutsidePhoto, K::SlightlyLowResolution, K::HeadTilted,
-                            K::BackgroundNotWhite, K::BackgroundBusy, K::FaceTooDark, K::UnevenLight, K::Blurry,
-                            K::PhotoTooOld}));
+  EXPECT_EQ(
+      kinds_for(photo, 9.0f, 3u, "2020-01-01", "2024-01-01"),
+      (std::vector<K>{K::SeveralFaces, K::OutsidePhoto, K::SlightlyLowResolution, K::HeadTilted, K::BackgroundNotWhite,
+                      K::BackgroundBusy, K::FaceTooDark, K::UnevenLight, K::Blurry, K::PhotoTooOld}));
 }
 
 TEST(RunChecks, TinyPhotosSkipTheRegionsThatDoNotFit) {
@@ -328,7 +327,8 @@ TEST(RegionStats, SumsOnlyThePartInsideTheImage) {
   EXPECT_EQ(stats.count, 5u);
   region_stats(image, 4, 0, 5, 5, stats);
   region_stats(image, 0, 0, 0, 3, stats);
-  region_stats(image, 1, 1, std::numeric_limits<std::uint32_t>::max(), std::numeric_limits<std::uint32_t>::max(), stats);
+  region_stats(image, 1, 1, std::numeric_limits<std::uint32_t>::max(), std::numeric_limits<std::uint32_t>::max(),
+               stats);
   EXPECT_EQ(stats.count, 5u + 6u);
 }
 

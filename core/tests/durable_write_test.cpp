@@ -46,8 +46,8 @@ class DurableWrite : public ::testing::Test {
     return Bytes(std::istreambuf_iterator<char>(in), {});
   }
   static void put(const fs::path& file, const Bytes& bytes) {
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
   static std::vector<std::string> entries(const fs::path& folder) {
     std::vector<std::string> names;
@@ -175,13 +175,14 @@ TEST_F(DurableWrite, AFifoIsWrittenIntoNotReplaced) {
   const fs::path fifo = dir_ / "pipe";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   fs::create_symlink("pipe", dir_ / "out");  // as /dev/stdout leads to a pipe
-  const Bytes bytes(200'000, 3);  // more than a pipe holds at once
+  const Bytes bytes(200'000, 3);             // more than a pipe holds at once
   for (const fs::path& target : {fifo, dir_ / "out"}) {
     Bytes received;
     std::thread reader([&] {
       const int fd = ::open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
       std::uint8_t chunk[65536];
-      for (ssize_t got; fd >= 0 && (got = ::read(fd, chunk, sizeof chunk)) > 0;) received.insert(received.end(), chunk, chunk + got);
+      for (ssize_t got; fd >= 0 && (got = ::read(fd, chunk, sizeof chunk)) > 0;)
+        received.insert(received.end(), chunk, chunk + got);
       if (fd >= 0) ::close(fd);
     });
     const auto written = write_file_durably(target, bytes);
@@ -230,8 +231,8 @@ TEST_F(DurableWrite, AReplacedFileKeepsItsPermissionsAndOwner) {
     for (const mode_t mode : {0600, 0640, 0604, 0755, 0444}) {
       if (!fs::exists(c.replaced)) put(c.replaced, OLD);
       ASSERT_EQ(::chmod(c.replaced.c_str(), mode), 0);
-      const auto written = c.temporary_name ? write_file_durably(c.target, NEW, *c.temporary_name)
-                                            : write_file_durably(c.target, NEW);
+      const auto written =
+          c.temporary_name ? write_file_durably(c.target, NEW, *c.temporary_name) : write_file_durably(c.target, NEW);
       ASSERT_TRUE(written) << c.name << ": " << written.error();
       struct stat info {};
       ASSERT_EQ(::stat(c.replaced.c_str(), &info), 0);
@@ -255,7 +256,8 @@ TEST_F(DurableWrite, AReplacedFileKeepsItsPermissionsAndOwner) {
 // The hidden temporary files of this folder.
 std::vector<std::string> temporaries(const std::vector<std::string>& names) {
   std::vector<std::string> hidden;
-  std::copy_if(names.begin(), names.end(), std::back_inserter(hidden), [](const std::string& n) { return n.starts_with("."); });
+  std::copy_if(names.begin(), names.end(), std::back_inserter(hidden),
+               [](const std::string& n) { return n.starts_with("."); });
   return hidden;
 }
 

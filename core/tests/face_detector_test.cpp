@@ -62,8 +62,8 @@ TEST(FaceDetector, FindsNothingWhereNoWindowFitsOrTheImageIsInconsistent) {
   std::fill(flat.pixels.begin(), flat.pixels.end(), std::uint8_t{90});  // fails the contrast gate
   GrayImage stripes(300, 200);
   for (std::size_t i = 0; i < stripes.pixels.size(); ++i) stripes.pixels[i] = (i / 3) % 2 ? 250 : 5;
-  const GrayImage images[] = {GrayImage(), GrayImage(1, 1), GrayImage(2, 2), GrayImage(1, 500), GrayImage(39, 39),
-                              inconsistent, flat, stripes};
+  const GrayImage images[] = {
+      GrayImage(), GrayImage(1, 1), GrayImage(2, 2), GrayImage(1, 500), GrayImage(39, 39), inconsistent, flat, stripes};
   const Detector detector = application_detector(20, 2);
   for (const GrayImage& image : images) {
     EXPECT_TRUE(detector.detect(image).empty()) << image.width << " x " << image.height;

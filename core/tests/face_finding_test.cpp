@@ -22,14 +22,12 @@ TEST(PlanDetection, ReducesToAThousandPixelsAndScalesTheMinimumFace) {
     std::int32_t min_face;
   };
   const Case cases[] = {
-      {4000, 3000, 1000, 750, 62},  // 750 / 12 = 62.5
-      {900, 1200, 750, 1000, 62},
-      {600, 600, 600, 600, 50},      // at full size
-      {230, 240, 230, 240, 20},      // 19 raised to the lowest
-      {1000, 1000, 1000, 1000, 83},  // not reduced at exactly 1000
-      {3001, 2000, 1000, 666, 55},   // 666.44
-      {20000, 200, 1000, 10, 20},
-      {2000, 1001, 1000, 501, 41},  // 500.5 rounds away from zero
+      {4000, 3000, 1000, 750, 62},                                // 750 / 12 = 62.5
+      {900, 1200, 750, 1000, 62},   {600, 600, 600, 600, 50},     // at full size
+      {230, 240, 230, 240, 20},                                   // 19 raised to the lowest
+      {1000, 1000, 1000, 1000, 83},                               // not reduced at exactly 1000
+      {3001, 2000, 1000, 666, 55},                                // 666.44
+      {20000, 200, 1000, 10, 20},   {2000, 1001, 1000, 501, 41},  // 500.5 rounds away from zero
   };
   for (const Case& c : cases) {
     const DetectionPlan plan = plan_detection(c.width, c.height);

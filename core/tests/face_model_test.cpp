@@ -70,8 +70,7 @@ TEST(FaceModel, RefusesEveryTruncatedCopy) {
     const std::expected<Model, std::string> model = read_model(part);
     EXPECT_FALSE(model) << n << " bytes";
   }
-  const std::expected<Detector, std::string> detector =
-      Detector::create(std::span(whole).first(whole.size() - 4));
+  const std::expected<Detector, std::string> detector = Detector::create(std::span(whole).first(whole.size() - 4));
   ASSERT_FALSE(detector);
   EXPECT_EQ(detector.error(), "face model: truncated at byte 1209900");
 }
@@ -100,7 +99,7 @@ TEST(FaceModel, RefusesCorruptFields) {
       {466312, 21, ""},  // layers no longer chain
       {518824, 3, "face model: hierarchy 1 names window source 3"},
       {466268, 2, ""},
-      {12, 1, ""},  // a LAB body read as an MLP
+      {12, 1, ""},      // a LAB body read as an MLP
       {466276, 0, ""},  // an MLP body read as a LAB stage
   };
   for (const Case& c : cases) {

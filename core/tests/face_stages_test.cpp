@@ -68,11 +68,11 @@ TEST(Suppress, MergesOnlyAboveTheOverlapAndAddsTheScores) {
   // Overlap 90/100 merges; exactly 80/100 rounds to 0.8f and does not; no overlap never does.
   const std::vector<Candidate> found = suppress(
       {
-          {{0, 0, 10, 8}, 1.0},    // 0.8 of the best box
-          {{0, 0, 10, 10}, 3.0},   // the best
-          {{50, 50, 5, 5}, 2.5},   // apart
-          {{0, 0, 10, 9}, 0.25},   // 0.9 of the best
-          {{100, 0, 10, 10}, 0.5}, // apart
+          {{0, 0, 10, 8}, 1.0},     // 0.8 of the best box
+          {{0, 0, 10, 10}, 3.0},    // the best
+          {{50, 50, 5, 5}, 2.5},    // apart
+          {{0, 0, 10, 9}, 0.25},    // 0.9 of the best
+          {{100, 0, 10, 10}, 0.5},  // apart
       },
       0.8f);
   ASSERT_EQ(found.size(), 4u);
@@ -86,8 +86,8 @@ TEST(Suppress, MergesOnlyAboveTheOverlapAndAddsTheScores) {
 
 TEST(Suppress, KeepsTheOrderOfTheBoxesOwnScoresAfterMerging) {
   // The second box swallows a third and ends up above the first, but stays behind it.
-  const std::vector<Candidate> found = suppress(
-      {{{0, 0, 10, 10}, 5.0}, {{100, 0, 10, 10}, 4.0}, {{100, 0, 10, 10}, 3.0}}, 0.3f);
+  const std::vector<Candidate> found =
+      suppress({{{0, 0, 10, 10}, 5.0}, {{100, 0, 10, 10}, 4.0}, {{100, 0, 10, 10}, 3.0}}, 0.3f);
   ASSERT_EQ(found.size(), 2u);
   EXPECT_EQ(found[0].score, 5.0);
   EXPECT_EQ(found[1].score, 7.0);
@@ -115,7 +115,8 @@ TEST(Resample, ExtrapolatesTheLastColumnAndKeepsTheLowEightBits) {
 
 // A window cut the plain way: every pixel blended from its four neighbours (zero outside the image),
 // which blend_rows matches byte for byte.
-WindowPixels plain_window(const std::vector<std::uint8_t>& image, std::int32_t width, std::int32_t height, const Box& box) {
+WindowPixels plain_window(const std::vector<std::uint8_t>& image, std::int32_t width, std::int32_t height,
+                          const Box& box) {
   const auto pixel = [&](std::int64_t x, std::int64_t y) -> double {
     if (x < 0 || y < 0 || x >= width || y >= height) return 0;
     return image[static_cast<std::size_t>(y * width + x)];
@@ -142,19 +143,21 @@ WindowPixels plain_window(const std::vector<std::uint8_t>& image, std::int32_t w
 // The eight gradient channels of a window summed over one cell, straight from their definition.
 std::array<std::int32_t, 8> plain_cell(const WindowPixels& w, std::int32_t x0, std::int32_t y0, std::int32_t cw,
                                        std::int32_t ch) {
-  const auto at = [&](std::int32_t x, std::int32_t y) { return static_cast<std::int32_t>(w[static_cast<std::size_t>(y * WINDOW_SIDE + x)]); };
+  const auto at = [&](std::int32_t x, std::int32_t y) {
+    return static_cast<std::int32_t>(w[static_cast<std::size_t>(y * WINDOW_SIDE + x)]);
+  };
   std::array<std::int32_t, 8> sums{};
   for (std::int32_t y = y0; y < y0 + ch; ++y) {
     for (std::int32_t x = x0; x < x0 + cw; ++x) {
-      const std::int32_t gx = x == 0 ? 2 * (at(1, y) - at(0, y))
+      const std::int32_t gx = x == 0                 ? 2 * (at(1, y) - at(0, y))
                               : x == WINDOW_SIDE - 1 ? 2 * (at(x, y) - at(x - 1, y))
                                                      : at(x + 1, y) - at(x - 1, y);
-      const std::int32_t gy = y == 0 ? 2 * (at(x, 1) - at(x, 0))
+      const std::int32_t gy = y == 0                 ? 2 * (at(x, 1) - at(x, 0))
                               : y == WINDOW_SIDE - 1 ? 2 * (at(x, y) - at(x, y - 1))
                                                      : at(x, y + 1) - at(x, y - 1);
-      const std::array<std::int32_t, 8> channels{gy >= 0 ? gx : 0, gy >= 0 ? std::abs(gx) : 0, gy < 0 ? gx : 0,
-                                                 gy < 0 ? std::abs(gx) : 0, gx >= 0 ? gy : 0, gx >= 0 ? std::abs(gy) : 0,
-                                                 gx < 0 ? gy : 0, gx < 0 ? std::abs(gy) : 0};
+      const std::array<std::int32_t, 8> channels{
+          gy >= 0 ? gx : 0, gy >= 0 ? std::abs(gx) : 0, gy < 0 ? gx : 0, gy < 0 ? std::abs(gx) : 0,
+          gx >= 0 ? gy : 0, gx >= 0 ? std::abs(gy) : 0, gx < 0 ? gy : 0, gx < 0 ? std::abs(gy) : 0};
       for (std::size_t c = 0; c < 8; ++c) sums[c] += channels[c];
     }
   }
@@ -168,8 +171,8 @@ TEST(Window, CutsAndFeaturesMatchTheirPlainDefinitions) {
   const std::int32_t width = 157, height = 131;
   std::vector<std::uint8_t> image(static_cast<std::size_t>(width * height));
   for (std::uint8_t& v : image) v = static_cast<std::uint8_t>(random());
-  const Box boxes[] = {{0, 0, 40, 40},   {10, 7, 23, 23},  {50, 40, 64, 64},   {117, 91, 40, 40}, {100, 60, 57, 57},
-                       {-9, 5, 31, 31},  {140, 120, 48, 48}, {3, 3, 2, 2},    {20, 30, 97, 97},  {-60, -60, 45, 45}};
+  const Box boxes[] = {{0, 0, 40, 40},  {10, 7, 23, 23},    {50, 40, 64, 64}, {117, 91, 40, 40}, {100, 60, 57, 57},
+                       {-9, 5, 31, 31}, {140, 120, 48, 48}, {3, 3, 2, 2},     {20, 30, 97, 97},  {-60, -60, 45, 45}};
   WindowFeatures features;
   for (const Box& box : boxes) {
     const std::string what = std::to_string(box.x) + "," + std::to_string(box.y) + " side " + std::to_string(box.w);

@@ -28,7 +28,9 @@ TEST(FileNames, DefaultBaseNameKeepsLettersDigitsDashAndUnderscore) {
       {"ＡＢ１ x😀", "id-2x2", "ＡＢ１x-id-2x2"},
       // Bengali letters and digits, Ethiopic, Myanmar digits, Latin Extended-D.
       {"বন ১২ ፎቶ ၁ Ꞵ", "id-2x2", "বন১২ፎቶ၁Ꞵ-id-2x2"},
-      {"\xFF" "ab\xC3", "id-2x2", "ab-id-2x2"},
+      {"\xFF"
+       "ab\xC3",
+       "id-2x2", "ab-id-2x2"},
       {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "id-2x2", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa-id-2x2"},
       // Forty characters, not forty bytes.
       {"éééééééééééééééééééééééééééééééééééééééééééé", "id-2x2", "éééééééééééééééééééééééééééééééééééééééé-id-2x2"},
@@ -38,7 +40,7 @@ TEST(FileNames, DefaultBaseNameKeepsLettersDigitsDashAndUnderscore) {
 
 TEST(FileNames, SheetPaperNameDropsTheSpacesAndTheTimesSign) {
   const std::pair<PaperSize, std::string_view> cases[] = {
-      {PaperSize::Photo4x6, "4x6in"}, {PaperSize::Photo5x7, "5x7in"},       {PaperSize::Letter, "Letter"},
+      {PaperSize::Photo4x6, "4x6in"}, {PaperSize::Photo5x7, "5x7in"},     {PaperSize::Letter, "Letter"},
       {PaperSize::A4, "A4"},          {PaperSize::Photo10x15, "10x15cm"},
   };
   for (const auto& [paper_size, name] : cases) EXPECT_EQ(sheet_paper_name(paper_size), name);
@@ -54,7 +56,7 @@ TEST(PhotoStem, IsTheNameBeforeItsLastDot) {
       {"photos/", ""},
       {"Mi foto (1).jpeg", "Mi foto (1)"},
       {"caf\xC3\xA9.png", "caf\xC3\xA9"},
-#ifndef _WIN32  // a Windows name is wide text, always Unicode
+#ifndef _WIN32                             // a Windows name is wide text, always Unicode
       {"bad\xFF.png", "bad\xEF\xBF\xBD"},  // not UTF-8: U+FFFD in its place
 #endif
   };

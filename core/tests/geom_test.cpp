@@ -45,8 +45,8 @@ TEST(HeadLengths, TargetHeadAndCrownForEveryRow) {
   };
   const Row rows[] = {
       {"us-passport", 30.1625f, 5.476875f}, {"us-visa", 30.1625f, 5.476875f}, {"ca-passport", 33.5f, 10.95f},
-      {"uk-passport", 31.5f, 4.05f},        {"eu-schengen", 34.0f, 3.3f},      {"au-passport", 34.0f, 3.3f},
-      {"jp-passport", 34.0f, 3.3f},         {"cn-visa", 30.5f, 5.25f},         {"id-35x45", 34.0f, 3.3f},
+      {"uk-passport", 31.5f, 4.05f},        {"eu-schengen", 34.0f, 3.3f},     {"au-passport", 34.0f, 3.3f},
+      {"jp-passport", 34.0f, 3.3f},         {"cn-visa", 30.5f, 5.25f},        {"id-35x45", 34.0f, 3.3f},
       {"id-2x2", 30.1625f, 6.19125f},
   };
   for (const Row& row : rows) {
@@ -72,10 +72,10 @@ TEST(MmToPx, FinishedPhotoSizesAtTheCallersResolutions) {
     std::uint32_t height;
   };
   const Row rows[] = {
-      {"us-passport", 110, 220, 220},  {"us-passport", 300, 600, 600},   {"us-passport", 600, 1200, 1200},
-      {"id-2x2", 300, 600, 600},       {"uk-passport", 110, 152, 195},   {"uk-passport", 300, 413, 531},
-      {"eu-schengen", 600, 827, 1063}, {"ca-passport", 110, 217, 303},   {"ca-passport", 300, 591, 827},
-      {"ca-passport", 600, 1181, 1654}, {"cn-visa", 110, 143, 208},      {"cn-visa", 300, 390, 567},
+      {"us-passport", 110, 220, 220},   {"us-passport", 300, 600, 600}, {"us-passport", 600, 1200, 1200},
+      {"id-2x2", 300, 600, 600},        {"uk-passport", 110, 152, 195}, {"uk-passport", 300, 413, 531},
+      {"eu-schengen", 600, 827, 1063},  {"ca-passport", 110, 217, 303}, {"ca-passport", 300, 591, 827},
+      {"ca-passport", 600, 1181, 1654}, {"cn-visa", 110, 143, 208},     {"cn-visa", 300, 390, 567},
       {"cn-visa", 600, 780, 1134},
   };
   for (const Row& row : rows) {
@@ -91,7 +91,7 @@ TEST(MmToPx, SheetLengthsAt300Dpi) {
     float mm;
     std::uint32_t px;
   };
-  const Row rows[] = {{101.6f, 1200}, {152.4f, 1800}, {5, 59},  {10, 118}, {15, 177}, {20, 236},
+  const Row rows[] = {{101.6f, 1200}, {152.4f, 1800}, {5, 59},    {10, 118},  {15, 177}, {20, 236},
                       {25, 295},      {1.6f, 19},     {2.4f, 28}, {1.5f, 18}, {14, 165}};
   for (const Row& row : rows) EXPECT_EQ(mm_to_px(row.mm, 300), row.px) << row.mm;
 }
@@ -196,8 +196,8 @@ TEST(RenderFinished, DrawsTheTiltedHeadUpright) {
   for (const Point p : {marks.top, marks.chin}) {
     for (int dy = -4; dy <= 4; ++dy) {
       for (int dx = -4; dx <= 4; ++dx) {
-        std::uint8_t* px = source.row(static_cast<std::uint32_t>(p.y - 0.5f + dy)) +
-                           static_cast<std::size_t>(p.x - 0.5f + dx) * 3;
+        std::uint8_t* px =
+            source.row(static_cast<std::uint32_t>(p.y - 0.5f + dy)) + static_cast<std::size_t>(p.x - 0.5f + dx) * 3;
         px[0] = px[1] = px[2] = 0;
       }
     }
@@ -274,7 +274,8 @@ TEST(RenderFinished, SupersamplesOnlyAboveAReductionOf1Point6) {
   const PhotoSpec& us = spec("us-passport");
   const RgbImage source = uniform(600, 600, 1, 1, 1);
   for (const float scale : {1.6f, 1.61f}) {
-    const FinishedPhoto photo = render_finished(source, us, marks_with_scale(us, PREVIEW_DPI, scale), PREVIEW_DPI).value();
+    const FinishedPhoto photo =
+        render_finished(source, us, marks_with_scale(us, PREVIEW_DPI, scale), PREVIEW_DPI).value();
     ASSERT_EQ(photo.frame.scale, scale);
     std::set<int> values;
     std::uint32_t mostly_outside = 0;
@@ -370,7 +371,6 @@ RgbImage render_by_definition(const RgbImage& src, const CropFrame& f, std::uint
   return out;
 }
 
-
 TEST(RenderFinished, EverySampleFollowsTheDefinitionBitForBit) {
   struct Case {
     const char* what;
@@ -393,8 +393,7 @@ TEST(RenderFinished, EverySampleFollowsTheDefinitionBitForBit) {
     std::uint64_t outside = 0;
     const RgbImage expected = render_by_definition(source, photo.frame, outside);
     EXPECT_EQ(photo.image.pixels, expected.pixels) << c.what;
-    EXPECT_EQ(photo.outside_fraction,
-              static_cast<float>(outside) / static_cast<float>(expected.pixels.size() / 3))
+    EXPECT_EQ(photo.outside_fraction, static_cast<float>(outside) / static_cast<float>(expected.pixels.size() / 3))
         << c.what;
   }
 }
@@ -406,7 +405,9 @@ TEST(RenderFinished, EverySampleFollowsTheDefinitionBitForBit) {
 TEST(RenderFinished, WidestSamplerCodeGivesTheReferenceBytes) {
   std::uint32_t seed = 2024;
   const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
-  const auto uniform = [&](float low, float high) { return low + (high - low) * static_cast<float>(next() >> 8) / 16777216.0f; };
+  const auto uniform = [&](float low, float high) {
+    return low + (high - low) * static_cast<float>(next() >> 8) / 16777216.0f;
+  };
   const char* specs[] = {"us-passport", "uk-passport", "cn-visa", "ca-passport", "id-35x45"};
   Workers one(1), three(3);
   for (int round = 0; round < 60; ++round) {
@@ -415,7 +416,7 @@ TEST(RenderFinished, WidestSamplerCodeGivesTheReferenceBytes) {
     const auto fw = static_cast<float>(w), fh = static_cast<float>(h);
     HeadMarks marks{{uniform(-0.2f * fw, 1.2f * fw), uniform(-0.2f * fh, 1.2f * fh)},
                     {uniform(-0.2f * fw, 1.2f * fw), uniform(-0.2f * fh, 1.2f * fh)}};
-    if (round % 4 == 0) marks = {{fw, fh * 0.6f}, {fw, fh}};        // the bottom-right corner, upright
+    if (round % 4 == 0) marks = {{fw, fh * 0.6f}, {fw, fh}};                        // the bottom-right corner, upright
     if (round % 4 == 1) marks = {{fw * 0.5f, fh * 0.1f}, {fw * 0.55f, fh * 0.9f}};  // inside, tilted
     const float dpi = round % 3 == 0 ? PREVIEW_DPI : round % 3 == 1 ? CHECK_DPI : uniform(40.0f, 400.0f);
     const PhotoSpec& chosen = spec(specs[round % 5]);
@@ -467,7 +468,8 @@ TEST(RenderFinished, RendersFromSeveralThreadsAtOnceAgree) {
     std::vector<std::jthread> callers;
     for (std::size_t i = 0; i < results.size(); ++i) {
       callers.emplace_back([&, i] {
-        for (int round = 0; round < 5; ++round) results[i] = render_finished(source, us, marks, CHECK_DPI, shared).value();
+        for (int round = 0; round < 5; ++round)
+          results[i] = render_finished(source, us, marks, CHECK_DPI, shared).value();
       });
     }
   }

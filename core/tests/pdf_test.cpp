@@ -68,9 +68,9 @@ TEST(SheetPdf, PageSizeInPointsWithThreeDecimals) {
     std::string_view box;
   };
   const Case cases[] = {
-      {127.0f, 177.8f, "360.000 504.000"}, {215.9f, 279.4f, "612.000 792.000"},
-      {210.0f, 297.0f, "595.276 841.890"}, {100.0f, 150.0f, "283.465 425.197"},
-      {279.4f, 215.9f, "792.000 612.000"},  // landscape Letter: the larger number first
+      {127.0f, 177.8f, "360.000 504.000"}, {215.9f, 279.4f, "612.000 792.000"}, {210.0f, 297.0f, "595.276 841.890"},
+      {100.0f, 150.0f, "283.465 425.197"}, {279.4f, 215.9f, "792.000 612.000"},  // landscape Letter: the larger number
+                                                                                 // first
   };
   for (const Case& c : cases) {
     const std::string pdf = text(write_sheet_pdf(TINY_JPEG, 10, 10, c.width_mm, c.height_mm, ""));
@@ -78,8 +78,7 @@ TEST(SheetPdf, PageSizeInPointsWithThreeDecimals) {
     const std::string height = box.substr(box.find(' ') + 1);
     const std::string width = box.substr(0, box.find(' '));
     EXPECT_NE(pdf.find("/MediaBox [0 0 " + box + "]"), std::string::npos) << box;
-    EXPECT_NE(pdf.find("stream\nq\n" + width + " 0 0 " + height + " 0 0 cm\n/Im0 Do\nQ\nendstream"),
-              std::string::npos)
+    EXPECT_NE(pdf.find("stream\nq\n" + width + " 0 0 " + height + " 0 0 cm\n/Im0 Do\nQ\nendstream"), std::string::npos)
         << box;
   }
 }

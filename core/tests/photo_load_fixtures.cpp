@@ -122,7 +122,8 @@ int gif_write(GifFileType* gif, const GifByteType* data, int length) {
 
 }  // namespace
 
-Bytes gif(std::uint32_t width, std::uint32_t height, const std::vector<Rgb>& palette, const std::vector<GifFrame>& frames) {
+Bytes gif(std::uint32_t width, std::uint32_t height, const std::vector<Rgb>& palette,
+          const std::vector<GifFrame>& frames) {
   Bytes out;
   int error = 0;
   GifFileType* g = EGifOpen(&out, gif_write, &error);
@@ -141,9 +142,10 @@ Bytes gif(std::uint32_t width, std::uint32_t height, const std::vector<Rgb>& pal
     GifByteType extension[4];
     const std::size_t length = EGifGCBToExtension(&control, extension);
     EGifPutExtension(g, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension);
-    require(EGifPutImageDesc(g, static_cast<int>(frame.left), static_cast<int>(frame.top), static_cast<int>(frame.width),
-                             static_cast<int>(frame.height), frame.interlaced, nullptr) == GIF_OK,
-            "image");
+    require(
+        EGifPutImageDesc(g, static_cast<int>(frame.left), static_cast<int>(frame.top), static_cast<int>(frame.width),
+                         static_cast<int>(frame.height), frame.interlaced, nullptr) == GIF_OK,
+        "image");
     std::vector<std::uint32_t> order;
     if (frame.interlaced) {
       for (const auto& [start, step] : {std::pair{0u, 8u}, {4u, 8u}, {2u, 4u}, {1u, 2u}})
@@ -177,8 +179,9 @@ GifFrame gif_frame_of(const RgbImage& image, std::vector<Rgb>& palette) {
 
 Bytes webp_lossy(const RgbImage& image, float quality) {
   std::uint8_t* out = nullptr;
-  const std::size_t size = WebPEncodeRGB(image.pixels.data(), static_cast<int>(image.width), static_cast<int>(image.height),
-                                         static_cast<int>(image.width * 3), quality, &out);
+  const std::size_t size =
+      WebPEncodeRGB(image.pixels.data(), static_cast<int>(image.width), static_cast<int>(image.height),
+                    static_cast<int>(image.width * 3), quality, &out);
   require(size > 0, "WebPEncodeRGB");
   Bytes result(out, out + size);
   WebPFree(out);
@@ -251,7 +254,7 @@ Bytes webp_animation(std::uint32_t width, std::uint32_t height, const std::vecto
     put_le(anmf, static_cast<std::uint32_t>(w - 1), 3);
     put_le(anmf, static_cast<std::uint32_t>(h - 1), 3);
     put_le(anmf, 100, 3);  // duration
-    anmf.push_back(0x02);   // no blending, no disposal
+    anmf.push_back(0x02);  // no blending, no disposal
     anmf.insert(anmf.end(), frame.still.begin() + 12, frame.still.end());
     append(body, riff_chunk("ANMF", anmf));
   }
@@ -361,7 +364,9 @@ TiffSpec tiff_spec(std::uint32_t width, std::uint32_t height, std::uint16_t samp
   return spec;
 }
 
-Bytes tiff(const TiffSpec& spec, std::span<const std::uint8_t> samples) { return tiff_pages({{spec, Bytes(samples.begin(), samples.end())}}); }
+Bytes tiff(const TiffSpec& spec, std::span<const std::uint8_t> samples) {
+  return tiff_pages({{spec, Bytes(samples.begin(), samples.end())}});
+}
 
 Bytes tiff_pages(const std::vector<std::pair<TiffSpec, Bytes>>& pages) {
   const std::filesystem::path file = scratch_file(".tif");

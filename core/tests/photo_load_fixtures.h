@@ -44,7 +44,8 @@ struct GifFrame {
   std::vector<std::uint8_t> indices;  // width * height, rows top to bottom
 };
 // A GIF with one global palette.
-Bytes gif(std::uint32_t width, std::uint32_t height, const std::vector<Rgb>& palette, const std::vector<GifFrame>& frames);
+Bytes gif(std::uint32_t width, std::uint32_t height, const std::vector<Rgb>& palette,
+          const std::vector<GifFrame>& frames);
 // Palette index of each pixel, for a quadrant image of at most 256 colours.
 GifFrame gif_frame_of(const RgbImage& image, std::vector<Rgb>& palette);
 

@@ -52,9 +52,7 @@ Bytes read_file(const fs::path& path) {
 }
 
 // A JPEG or a PNG, by its signature: heif-enc goes by the name.
-const char* extension_of(const Bytes& input) {
-  return !input.empty() && input[0] == 0xFF ? ".jpg" : ".png";
-}
+const char* extension_of(const Bytes& input) { return !input.empty() && input[0] == 0xFF ? ".jpg" : ".png"; }
 
 void put16(Bytes& out, std::uint32_t v) { out.insert(out.end(), {std::uint8_t(v >> 8), std::uint8_t(v)}); }
 void put32(Bytes& out, std::uint32_t v) {
@@ -185,7 +183,8 @@ std::optional<HeifFile> HeifFile::parse(const Bytes& file) {
   const RawBox* ftyp = find(top, "ftyp");
   const RawBox* meta = find(top, "meta");
   if (ftyp == nullptr || meta == nullptr) return std::nullopt;
-  heif.ftyp.assign(file.begin() + static_cast<std::ptrdiff_t>(ftyp->start), file.begin() + static_cast<std::ptrdiff_t>(ftyp->end));
+  heif.ftyp.assign(file.begin() + static_cast<std::ptrdiff_t>(ftyp->start),
+                   file.begin() + static_cast<std::ptrdiff_t>(ftyp->end));
   const auto in_meta = children(file, meta->payload + 4, meta->end);
   const RawBox* pitm = find(in_meta, "pitm");
   const RawBox* iinf = find(in_meta, "iinf");
@@ -222,7 +221,8 @@ std::optional<HeifFile> HeifFile::parse(const Bytes& file) {
   l.read(3);
   const auto sizes = l.read(2);
   const int offset_size = static_cast<int>(sizes >> 12), length_size = static_cast<int>((sizes >> 8) & 15);
-  const int base_size = static_cast<int>((sizes >> 4) & 15), index_size = version >= 1 ? static_cast<int>(sizes & 15) : 0;
+  const int base_size = static_cast<int>((sizes >> 4) & 15),
+            index_size = version >= 1 ? static_cast<int>(sizes & 15) : 0;
   const auto count = l.read(version < 2 ? 2 : 4);
   for (std::uint64_t n = 0; n < count && l.ok; ++n) {
     const auto id = static_cast<std::uint32_t>(l.read(version < 2 ? 2 : 4));

@@ -33,15 +33,15 @@ struct HeifFile {
     bool hidden = false;
     std::string name;
     bool in_idat = false;
-    Bytes data;                                           // the item's whole content
-    std::vector<std::pair<bool, std::uint16_t>> props;    // (essential, 1-based index into properties)
+    Bytes data;                                         // the item's whole content
+    std::vector<std::pair<bool, std::uint16_t>> props;  // (essential, 1-based index into properties)
   };
   struct Reference {
     std::string type;
     std::uint32_t from = 0;
     std::vector<std::uint32_t> to;
   };
-  Bytes ftyp;                    // the whole box
+  Bytes ftyp;  // the whole box
   std::uint32_t primary = 0;
   std::vector<Item> items;
   std::vector<Bytes> properties;  // whole boxes, in the 'ipco' order

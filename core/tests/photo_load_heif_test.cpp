@@ -76,7 +76,8 @@ TEST_F(HeifLoad, DecodesThePrimaryImageOfHeicAndAvifFilesAsOnePicture) {
       {"heic 10-bit rounded to 8", heif_enc(png_of_10bit(W, H, deep), lossless), W, H, deep_8bit, 0},
       {"avif 10-bit", heif_enc(png_of_10bit(W, H, deep), with(good, {"-A", "-p", "chroma=422"})), W, H, deep_8bit, 3},
       // The colours under transparent pixels are kept, as for PNG.
-      {"heic with alpha", heif_enc(png({W, H, 6, 8, false, {}}, rgba_with_clear_quadrants(photo)), good), W, H, COLOURS, 12},
+      {"heic with alpha", heif_enc(png({W, H, 6, 8, false, {}}, rgba_with_clear_quadrants(photo)), good), W, H, COLOURS,
+       12},
       {"heic with a thumbnail", heif_enc(photo_jpeg, with(good, {"-t", "64"})), W, H, COLOURS, 12},
       // heif-enc crops an odd size out of a one-tile grid.
       {"heic of odd size", heif_enc(jpeg(quadrants(W + 1, H + 1, COLOURS)), good), W + 1, H + 1, COLOURS, 12},
@@ -163,7 +164,10 @@ TEST_F(HeifLoad, TakesTheCaptureDateFromTheExifBlock) {
 
 TEST_F(HeifLoad, ScalesAGridAboveFortyMegapixelsDown) {
   // Four 3200 x 3200 tiles sharing one coded picture: 6400 x 6400, 40.96 megapixels.
-  auto heif = HeifFile::parse(heif_enc(jpeg(quadrants(3200, 3200, {{{150, 150, 150}, {150, 150, 150}, {150, 150, 150}, {150, 150, 150}}}), JpegKind::Rgb, 50), {"-q", "30"}));
+  auto heif = HeifFile::parse(
+      heif_enc(jpeg(quadrants(3200, 3200, {{{150, 150, 150}, {150, 150, 150}, {150, 150, 150}, {150, 150, 150}}}),
+                    JpegKind::Rgb, 50),
+               {"-q", "30"}));
   ASSERT_TRUE(heif);
   const HeifFile::Item tile = *heif->item(heif->primary);
   for (std::uint32_t id = 100; id < 103; ++id) {
@@ -201,7 +205,8 @@ TEST_F(HeifLoad, RefusesBrokenFilesAsUnreadable) {
     Bytes file;
     const char* text;  // a part of the error text, or nothing
   } cases[] = {
-      {"truncated in the coded data", Bytes(good.begin(), good.end() - static_cast<std::ptrdiff_t>(good.size() / 3)), nullptr},
+      {"truncated in the coded data", Bytes(good.begin(), good.end() - static_cast<std::ptrdiff_t>(good.size() / 3)),
+       nullptr},
       {"truncated in the boxes", Bytes(good.begin(), good.begin() + 100), nullptr},
       {"ftyp alone", ftyp_only, nullptr},
       {"no image in the file", no_image.write(), nullptr},
@@ -220,7 +225,8 @@ TEST_F(HeifLoad, RefusesBrokenFilesAsUnreadable) {
     ASSERT_FALSE(c.file.empty()) << c.name;
     const auto result = load_photo(c.file);
     ASSERT_FALSE(result) << c.name;
-    ASSERT_TRUE(std::holds_alternative<LoadError::Unreadable>(result.error().kind)) << c.name << ": " << error_text(result);
+    ASSERT_TRUE(std::holds_alternative<LoadError::Unreadable>(result.error().kind))
+        << c.name << ": " << error_text(result);
     EXPECT_TRUE(result.error().text().starts_with("not a readable photo: ")) << c.name;
     if (c.text != nullptr) {
       EXPECT_NE(result.error().text().find(c.text), std::string::npos) << c.name << ": " << error_text(result);

@@ -121,8 +121,8 @@ HostRun run_host_program(const std::string& program, const std::vector<std::stri
   const std::string script =
       "export PATH=/usr/local/bin:/usr/bin:/bin; s=$1; shift; \"$@\" </dev/null >/dev/null 2>\"$s.err\"; "
       "echo $? >\"$s.part\" && mv \"$s.part\" \"$s\"";
-  std::wstring command = L"sh -c " + quoted(wide(script)) + L" sh " + quoted(wide(host_path(status_file))) + L" " +
-                         quoted(wide(program));
+  std::wstring command =
+      L"sh -c " + quoted(wide(script)) + L" sh " + quoted(wide(host_path(status_file))) + L" " + quoted(wide(program));
   for (const std::string& arg : args) command += L" " + quoted(wide(arg));
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);

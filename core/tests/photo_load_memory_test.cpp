@@ -109,7 +109,8 @@ TEST(LoadMemory, BmpIsDecodedIntoOneImage) {
   // Files made first: what their making frees, a child could use again without growing.
   const Bytes files[] = {bmp(photo, 1, false), bmp(photo, 1, true)};
   for (const Bytes& file : files) {
-    EXPECT_EQ(load_with_room(file, photo.pixels.size() * 5 / 4, photo), "") << (&file == files ? "bottom up" : "top down");
+    EXPECT_EQ(load_with_room(file, photo.pixels.size() * 5 / 4, photo), "")
+        << (&file == files ? "bottom up" : "top down");
   }
 }
 

@@ -84,15 +84,16 @@ Bytes palette_tiff(const RgbImage& image, std::uint16_t orientation = 1) {
 }
 
 Bytes grey_jpeg(std::uint32_t width, std::uint32_t height, std::uint8_t left = 128, std::uint8_t right = 128) {
-  return jpeg(quadrants(width, height, {{{left, left, left}, {right, right, right}, {left, left, left}, {right, right, right}}}),
+  return jpeg(quadrants(width, height,
+                        {{{left, left, left}, {right, right, right}, {left, left, left}, {right, right, right}}}),
               JpegKind::Grey, 75);
 }
 
 TEST(LoadPhoto, RefusesWhatIsNotAPhoto) {
   const std::string text = "This is a text file named holiday.jpg\n";
   // The start of an HEIC file, cut off inside its first box after the file type.
-  const Bytes heic = {0, 0, 0, 0x18, 'f', 't', 'y', 'p', 'h', 'e', 'i', 'c', 0, 0, 0, 0,
-                      'm', 'i', 'f', '1', 'h', 'e', 'i', 'c', 0, 0, 0, 0x10, 'm', 'e', 't', 'a'};
+  const Bytes heic = {0,   0,   0,   0x18, 'f', 't', 'y', 'p', 'h', 'e', 'i', 'c',  0,   0,   0,   0,
+                      'm', 'i', 'f', '1',  'h', 'e', 'i', 'c', 0,   0,   0,   0x10, 'm', 'e', 't', 'a'};
   const Bytes wave = {'R', 'I', 'F', 'F', 36, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
   const struct {
     const char* name;
@@ -111,7 +112,8 @@ TEST(LoadPhoto, RefusesWhatIsNotAPhoto) {
     EXPECT_TRUE(result.error().text().starts_with("not a readable photo: ")) << c.name << ": " << error_text(result);
     EXPECT_GT(result.error().text().size(), std::string("not a readable photo: ").size()) << c.name;
   }
-  EXPECT_TRUE(load_photo(heic).error().text().starts_with("not a readable photo: HEIF: ")) << error_text(load_photo(heic));
+  EXPECT_TRUE(load_photo(heic).error().text().starts_with("not a readable photo: HEIF: "))
+      << error_text(load_photo(heic));
 }
 
 struct FormatCase {
@@ -142,7 +144,10 @@ std::vector<FormatCase> every_format() {
        },
        black_white, 0},
       {"png grey alpha",
-       [] { return png({W, H, 4, 8, false, {}}, quadrant_samples<std::uint8_t>({30, 90, 150, 210}, 2)); }, GREYS, 0},
+       [] {
+         return png({W, H, 4, 8, false, {}}, quadrant_samples<std::uint8_t>({30, 90, 150, 210}, 2));
+       },
+       GREYS, 0},
       {"png rgba 16-bit",
        [] {
          return png({W, H, 6, 16, false, {}},
@@ -222,7 +227,8 @@ TEST(LoadPhoto, RoundsWideSamplesToEightBits) {
        tiff(tiff_spec(W, H, 3, 64, 3, 2), as_bytes(quadrant_samples<double>({0.25, 0.5, -1.0, 1.0}, 3))), floats},
       // Half floats 0.25, 0.5, -1 and a NaN.
       {"tiff grey half",
-       tiff(tiff_spec(W, H, 1, 16, 3, 1), as_bytes(quadrant_samples<std::uint16_t>({0x3400, 0x3800, 0xBC00, 0x7E00}, 1))),
+       tiff(tiff_spec(W, H, 1, 16, 3, 1),
+            as_bytes(quadrant_samples<std::uint16_t>({0x3400, 0x3800, 0xBC00, 0x7E00}, 1))),
        halves},
   };
   for (const auto& c : cases) {
@@ -283,7 +289,8 @@ TEST(LoadPhoto, TruncatedFilesAreUnreadable) {
   // (on the decoder's thread or on others) is let go, and nothing of it comes back.
   RgbImage large(6700, 6000);
   for (std::uint32_t y = 0; y < large.height; ++y)
-    for (std::uint32_t x = 0; x < large.width; ++x) large.row(y)[std::size_t{x} * 3 + x % 3] = static_cast<std::uint8_t>(x ^ y);
+    for (std::uint32_t x = 0; x < large.width; ++x)
+      large.row(y)[std::size_t{x} * 3 + x % 3] = static_cast<std::uint8_t>(x ^ y);
   const Bytes large_jpeg = jpeg(large, JpegKind::Rgb, 75);
   Workers one(1), three(3);
   for (const int orientation : {1, 6}) {
@@ -431,8 +438,7 @@ TEST(LoadPhoto, DamagedExifLeavesThePhotoUnrotatedAndUndated) {
   } cases[] = {
       {"junk", with_app1(Bytes(64, 0xAB))},
       {"tiff header pointing nowhere", with_app1({'I', 'I', 42, 0, 0x00, 0xFF, 0xFF, 0xFF, 1, 2, 3, 4})},
-      {"half an exif block",
-       with_app1([] {
+      {"half an exif block", with_app1([] {
          Bytes block = exif_block({6, "2024:03:15 10:20:30", std::nullopt});
          block.resize(10);
          return block;
@@ -467,10 +473,21 @@ TEST(LoadPhoto, TurnsEachOfTheEightOrientationsUpright) {
     std::function<Bytes(int)> make;
     int tolerance;
   } containers[] = {
-      {"jpeg exif", [&](int o) { return with_exif(jpeg(photo), {o, std::nullopt, std::nullopt}); }, 12},
-      {"png exif", [&](int o) { return with_png_exif(png_rgb(photo), exif_block({o, std::nullopt, std::nullopt})); }, 0},
+      {"jpeg exif",
+       [&](int o) {
+         return with_exif(jpeg(photo), {o, std::nullopt, std::nullopt});
+       },
+       12},
+      {"png exif",
+       [&](int o) {
+         return with_png_exif(png_rgb(photo), exif_block({o, std::nullopt, std::nullopt}));
+       },
+       0},
       {"webp exif",
-       [&](int o) { return with_exif(webp_lossless(W, H, rgba_of(photo, {})), {o, std::nullopt, std::nullopt}); }, 0},
+       [&](int o) {
+         return with_exif(webp_lossless(W, H, rgba_of(photo, {})), {o, std::nullopt, std::nullopt});
+       },
+       0},
       {"tiff tag", [&](int o) { return tiff_rgb(photo, static_cast<std::uint16_t>(o)); }, 0},
       {"tiff tag, palette", [&](int o) { return palette_tiff(photo, static_cast<std::uint16_t>(o)); }, 0},
   };
@@ -496,15 +513,14 @@ TEST(LoadPhoto, RefusesPhotosTooSmallOnTheirUprightSides) {
     std::uint32_t upright_width, upright_height;
     bool loads;
   } cases[] = {
-      {200, 150, 1, 200, 150, false},
-      {199, 4000, 6, 4000, 199, false},
-      {4000, 199, 8, 199, 4000, false},
-      {200, 200, 1, 200, 200, true},
-      {4000, 200, 6, 200, 4000, true},
+      {200, 150, 1, 200, 150, false}, {199, 4000, 6, 4000, 199, false}, {4000, 199, 8, 199, 4000, false},
+      {200, 200, 1, 200, 200, true},  {4000, 200, 6, 200, 4000, true},
   };
   for (const auto& c : cases) {
-    const std::string what = std::to_string(c.width) + "x" + std::to_string(c.height) + " o" + std::to_string(c.orientation);
-    const auto result = load_photo(with_exif(grey_jpeg(c.width, c.height), {c.orientation, std::nullopt, std::nullopt}));
+    const std::string what =
+        std::to_string(c.width) + "x" + std::to_string(c.height) + " o" + std::to_string(c.orientation);
+    const auto result =
+        load_photo(with_exif(grey_jpeg(c.width, c.height), {c.orientation, std::nullopt, std::nullopt}));
     if (c.loads) {
       ASSERT_TRUE(result) << what << ": " << error_text(result);
       EXPECT_EQ(result->image.width, c.upright_width) << what;
@@ -543,9 +559,10 @@ TEST(LoadPhoto, ScalesPhotosAboveFortyMegapixelsDown) {
     EXPECT_EQ(image.height, c.expected_height) << what;
     ASSERT_EQ(image.pixels.size(), std::size_t{c.expected_width} * c.expected_height * 3) << what;
     const bool turned = c.orientation == 6;
-    const Rgb dark = turned ? pixel(image, image.width / 2, image.height / 4) : pixel(image, image.width / 4, image.height / 2);
-    const Rgb light =
-        turned ? pixel(image, image.width / 2, image.height * 3 / 4) : pixel(image, image.width * 3 / 4, image.height / 2);
+    const Rgb dark =
+        turned ? pixel(image, image.width / 2, image.height / 4) : pixel(image, image.width / 4, image.height / 2);
+    const Rgb light = turned ? pixel(image, image.width / 2, image.height * 3 / 4)
+                             : pixel(image, image.width * 3 / 4, image.height / 2);
     EXPECT_NEAR(dark[0], 40, 3) << what;
     EXPECT_NEAR(light[0], 220, 3) << what;
   }
@@ -624,7 +641,8 @@ TEST(LoadPhoto, JpegsComeOutAsTheirStoredPixelsTurnedAndResized) {
     const Bytes plain = jpeg(photo, JpegKind::Rgb, 90);
     const RgbImage stored = stored_pixels(plain);
     for (const int orientation : c.orientations) {
-      const std::string what = std::to_string(c.width) + "x" + std::to_string(c.height) + " o" + std::to_string(orientation);
+      const std::string what =
+          std::to_string(c.width) + "x" + std::to_string(c.height) + " o" + std::to_string(orientation);
       const Bytes bytes = with_exif(plain, {orientation, std::nullopt, std::nullopt});
       const auto sized = load_photo(bytes, one);
       ASSERT_TRUE(sized) << what << ": " << error_text(sized);
@@ -688,7 +706,8 @@ TEST(LoadPhoto, LoadsTheFirstImageOfAnAnimationOrMultiPageFile) {
   const RgbImage red_blue = quadrants(FW, FH, {{{220, 30, 40}, {40, 50, 210}, {220, 30, 40}, {40, 50, 210}}});
   const RgbImage green = quadrants(CW, CH, {{{30, 200, 60}, {30, 200, 60}, {30, 200, 60}, {30, 200, 60}}});
   const Bytes animated_webp = webp_animation(
-      CW, CH, {{FX, FY, webp_lossless(FW, FH, rgba_of(red_blue, {}))}, {0, 0, webp_lossless(CW, CH, rgba_of(green, {}))}});
+      CW, CH,
+      {{FX, FY, webp_lossless(FW, FH, rgba_of(red_blue, {}))}, {0, 0, webp_lossless(CW, CH, rgba_of(green, {}))}});
 
   const RgbImage page_one = quadrants(CW, CH, {{{220, 30, 40}, {220, 30, 40}, {40, 50, 210}, {40, 50, 210}}});
   const Bytes two_pages = tiff_pages({{tiff_spec(CW, CH), page_one.pixels}, {tiff_spec(CW, CH), green.pixels}});
@@ -768,8 +787,12 @@ TEST(PeekPhotoSize, ReadsTheStoredSizeOfEveryFormatWithoutDecoding) {
     const char* name;
     Bytes bytes;
   } cases[] = {
-      {"jpeg", jpeg(image)},          {"png", png_rgb(image)},         {"gif", gif(321, 234, palette, {frame})},
-      {"webp", webp_lossy(image)},    {"tiff", tiff_rgb(image, 6)},    {"bmp", bmp(image)},
+      {"jpeg", jpeg(image)},
+      {"png", png_rgb(image)},
+      {"gif", gif(321, 234, palette, {frame})},
+      {"webp", webp_lossy(image)},
+      {"tiff", tiff_rgb(image, 6)},
+      {"bmp", bmp(image)},
       {"bmp top down", bmp(image, 32, true)},
   };
   for (const auto& c : cases) {

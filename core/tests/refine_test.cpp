@@ -44,8 +44,8 @@ struct Scene {
   Rgb skin{214, 160, 132};
   bool chin_shadow = true;
   bool chin_front_shade = false;  // a darker band across the chin above its edge (stubble, a dimple)
-  float box_offset = 0.0f;  // where the detector puts its box, in box heights from the usual place
-  float box_shift = 0.0f;   // and sideways, in box widths
+  float box_offset = 0.0f;        // where the detector puts its box, in box heights from the usual place
+  float box_shift = 0.0f;         // and sideways, in box widths
 };
 
 constexpr float BOX_PER_HEAD = 1.55f;  // head height over face box height, about as the detector gives
@@ -291,8 +291,8 @@ TEST(RefineMarks, WithoutAFaceBothHandlesFollowTheBoxRule) {
 TEST(RefineMarks, BoxesAtAndBeyondThePhotosEdgesKeepTheHandlesInside) {
   const RgbImage image = draw({.name = "edges", .width = 300, .height = 400});
   const FaceBox boxes[] = {
-      {-150, -100, 200, 200, 5}, {250, 300, 200, 200, 5}, {100, 390, 60, 60, 5}, {0, 0, 0, 0, 5}, {10, 10, 3, 3, 5},
-      {10, 10, 1e30f, 1, 5}, {10, 10, 1, 1e30f, 5}, {-1e30f, 10, 50, 50, 5},
+      {-150, -100, 200, 200, 5}, {250, 300, 200, 200, 5}, {100, 390, 60, 60, 5}, {0, 0, 0, 0, 5},
+      {10, 10, 3, 3, 5},         {10, 10, 1e30f, 1, 5},   {10, 10, 1, 1e30f, 5}, {-1e30f, 10, 50, 50, 5},
   };
   for (const FaceBox& box : boxes) {
     const HeadMarks rule = box_rule(image, box);
@@ -514,9 +514,8 @@ TEST(RefineMarks, LabelledPortraitsHoldWhenMirroredHalvedDimmedShadedOrCutCloseA
       }
       ASSERT_GE(top_errors.size(), heads.size() - 1);
       const auto worst = [](const std::vector<float>& v) { return *std::max_element(v.begin(), v.end()); };
-      std::printf("%-30s %-26s %12.1f%% %12.1f%% %12.1f%% %12.1f%%\n", set.name, variant.name,
-                  100 * median(top_errors), 100 * worst(top_errors), 100 * median(chin_errors),
-                  100 * worst(chin_errors));
+      std::printf("%-30s %-26s %12.1f%% %12.1f%% %12.1f%% %12.1f%%\n", set.name, variant.name, 100 * median(top_errors),
+                  100 * worst(top_errors), 100 * median(chin_errors), 100 * worst(chin_errors));
       EXPECT_LE(median(top_errors), 0.03f);
       EXPECT_LE(worst(top_errors), set.varied_worst_top);
       EXPECT_LE(median(chin_errors), 0.03f);

@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-
 namespace tavimoro {
 namespace {
 
@@ -64,11 +63,10 @@ TEST(ResizeTriangle, DoublesByLinearInterpolationWithRepeatedEdges) {
   EXPECT_EQ(resize_triangle(source, 4, 1).pixels, (std::vector<std::uint8_t>{0, 25, 75, 100}));
   // In two dimensions the passes multiply.
   const GrayImage square = gray(2, 2, {0, 100, 100, 200});
-  EXPECT_EQ(resize_triangle(square, 4, 4).pixels,
-            (std::vector<std::uint8_t>{0, 25, 75, 100,  //
-                                       25, 50, 100, 125,  //
-                                       75, 100, 150, 175,  //
-                                       100, 125, 175, 200}));
+  EXPECT_EQ(resize_triangle(square, 4, 4).pixels, (std::vector<std::uint8_t>{0, 25, 75, 100,     //
+                                                                             25, 50, 100, 125,   //
+                                                                             75, 100, 150, 175,  //
+                                                                             100, 125, 175, 200}));
 }
 
 TEST(ResizeTriangle, RoundsHalvesAwayFromZero) {
@@ -154,8 +152,8 @@ TEST(ResizeLanczos3, SameSizeIsAnExactCopyAndAConstantStaysConstant) {
 // Shrinking and enlarging a row with a sharp edge and some texture, against the same sums in doubles:
 // the negative lobes show as an undershoot before the edge and an overshoot after it, clamped to bytes.
 TEST(ResizeLanczos3, FollowsTheWindowedSincAndClampsItsRinging) {
-  const std::vector<std::uint8_t> row = {20, 20, 20, 20, 20, 20, 230, 230, 230, 230, 90, 160, 40, 200, 10, 250,
-                                         0,  0,  0,  0,  255, 255, 255, 255};
+  const std::vector<std::uint8_t> row = {20, 20,  20, 20,  20, 20, 230, 230, 230, 230, 90,  160,
+                                         40, 200, 10, 250, 0,  0,  0,   0,   255, 255, 255, 255};
   const std::vector<double> values(row.begin(), row.end());
   bool rang = false;
   for (const std::size_t target : {std::size_t{7}, std::size_t{16}, std::size_t{37}, std::size_t{96}}) {
@@ -163,8 +161,9 @@ TEST(ResizeLanczos3, FollowsTheWindowedSincAndClampsItsRinging) {
     for (const bool vertical : {false, true}) {
       const auto width = static_cast<std::uint32_t>(vertical ? 1 : row.size());
       const auto height = static_cast<std::uint32_t>(vertical ? row.size() : 1);
-      const RgbImage result = resize_lanczos3(grey_rgb(width, height, row), vertical ? 1 : static_cast<std::uint32_t>(target),
-                                              vertical ? static_cast<std::uint32_t>(target) : 1);
+      const RgbImage result =
+          resize_lanczos3(grey_rgb(width, height, row), vertical ? 1 : static_cast<std::uint32_t>(target),
+                          vertical ? static_cast<std::uint32_t>(target) : 1);
       ASSERT_EQ(result.pixels.size(), target * 3);
       for (std::size_t i = 0; i < target; ++i) {
         const double clamped = std::clamp(expected[i], 0.0, 255.0);
@@ -228,7 +227,8 @@ struct Reference {
     for (std::uint32_t y = 0; y < th; ++y)
       for (std::size_t k = 0; k < vertical[y].weights.size(); ++k)
         for (std::size_t i = 0; i < stride; ++i)
-          columns[y * stride + i] += vertical[y].weights[k] * static_cast<float>(pixels[(vertical[y].first + k) * stride + i]);
+          columns[y * stride + i] +=
+              vertical[y].weights[k] * static_cast<float>(pixels[(vertical[y].first + k) * stride + i]);
     std::vector<std::uint8_t> out(std::size_t{tw} * th * channels);
     for (std::uint32_t y = 0; y < th; ++y)
       for (std::uint32_t x = 0; x < tw; ++x)
@@ -259,9 +259,11 @@ TEST(ResizeTriangle, EveryFormMatchesThePlainReference) {
     const std::uint32_t kind = next() % 3;
     for (std::uint8_t& v : rgb.pixels)
       v = static_cast<std::uint8_t>(kind == 0 ? next() >> 24 : kind == 1 ? (next() >> 31) * 255 : 120 + (next() >> 30));
-    const std::string size = std::to_string(w) + "x" + std::to_string(h) + " -> " + std::to_string(tw) + "x" + std::to_string(th);
+    const std::string size =
+        std::to_string(w) + "x" + std::to_string(h) + " -> " + std::to_string(tw) + "x" + std::to_string(th);
 
-    const std::vector<std::uint8_t> expected_rgb = Reference::resize(rgb.pixels, w, h, 3, tw, th, Reference::triangle, 1.0f);
+    const std::vector<std::uint8_t> expected_rgb =
+        Reference::resize(rgb.pixels, w, h, 3, tw, th, Reference::triangle, 1.0f);
     EXPECT_EQ(resize_triangle(rgb, tw, th).pixels, expected_rgb) << size;
     EXPECT_EQ(resize_triangle(rgb, tw, th, three).pixels, expected_rgb) << size << " on three threads";
     EXPECT_EQ(resize_lanczos3(rgb, tw, th).pixels,
@@ -271,10 +273,12 @@ TEST(ResizeTriangle, EveryFormMatchesThePlainReference) {
     GrayImage grey(w, h);
     for (std::size_t i = 0; i < grey.pixels.size(); ++i)
       grey.pixels[i] = gray709(rgb.pixels[3 * i], rgb.pixels[3 * i + 1], rgb.pixels[3 * i + 2]);
-    const std::vector<std::uint8_t> expected_grey = Reference::resize(grey.pixels, w, h, 1, tw, th, Reference::triangle, 1.0f);
+    const std::vector<std::uint8_t> expected_grey =
+        Reference::resize(grey.pixels, w, h, 1, tw, th, Reference::triangle, 1.0f);
     EXPECT_EQ(resize_triangle(grey, tw, th).pixels, expected_grey) << size << " grey";
     EXPECT_EQ(resize_triangle_gray709(rgb, tw, th).pixels, expected_grey) << size << " from RGB";
-    EXPECT_EQ(resize_triangle_gray709(rgb, tw, th, three).pixels, expected_grey) << size << " from RGB on three threads";
+    EXPECT_EQ(resize_triangle_gray709(rgb, tw, th, three).pixels, expected_grey)
+        << size << " from RGB on three threads";
   }
 }
 
@@ -291,7 +295,8 @@ TEST(ResizeTriangle, GreyOfEveryColourIsTheIntegerFormula) {
   ASSERT_EQ(grey.pixels.size(), std::size_t{1} << 24);
   std::size_t wrong = 0;
   for (std::uint32_t i = 0; i < (1u << 24); ++i) {
-    const auto expected = static_cast<std::uint8_t>((2126u * (i >> 16) + 7152u * ((i >> 8) & 255) + 722u * (i & 255)) / 10000u);
+    const auto expected =
+        static_cast<std::uint8_t>((2126u * (i >> 16) + 7152u * ((i >> 8) & 255) + 722u * (i & 255)) / 10000u);
     if (grey.pixels[i] != expected) ++wrong;
   }
   EXPECT_EQ(wrong, 0u);

@@ -24,8 +24,8 @@ class ScopedEnv {
 #ifdef _WIN32
     // The wide environment, which the program reads; an empty value removes the variable there.
     const std::filesystem::path wide_value = std::filesystem::path(std::u8string(
-        reinterpret_cast<const char8_t*>(value ? value : ""), reinterpret_cast<const char8_t*>(value ? value : "") +
-                                                                   std::char_traits<char>::length(value ? value : "")));
+        reinterpret_cast<const char8_t*>(value ? value : ""),
+        reinterpret_cast<const char8_t*>(value ? value : "") + std::char_traits<char>::length(value ? value : "")));
     const std::wstring wide_name(name_, name_ + std::char_traits<char>::length(name_));
     ::_wputenv_s(wide_name.c_str(), wide_value.c_str());
 #else

@@ -74,11 +74,16 @@ TEST(LayoutSheet, FitsTheExamplePapersAndPhotoSizes) {
   };
   const Case cases[] = {
       {"us-passport", PaperSize::Photo4x6, false, 1, 2},  // a tie with landscape stays portrait
-      {"us-passport", PaperSize::Photo5x7, false, 2, 3},    {"us-passport", PaperSize::Letter, true, 5, 3},
-      {"us-passport", PaperSize::A4, false, 3, 5},          {"uk-passport", PaperSize::Photo4x6, false, 2, 2},
-      {"uk-passport", PaperSize::Photo10x15, false, 2, 2},  {"uk-passport", PaperSize::Photo5x7, false, 3, 3},
-      {"uk-passport", PaperSize::Letter, true, 7, 4},       {"uk-passport", PaperSize::A4, true, 7, 4},
-      {"ca-passport", PaperSize::Photo4x6, true, 2, 1},     {"cn-visa", PaperSize::Letter, false, 5, 5},
+      {"us-passport", PaperSize::Photo5x7, false, 2, 3},
+      {"us-passport", PaperSize::Letter, true, 5, 3},
+      {"us-passport", PaperSize::A4, false, 3, 5},
+      {"uk-passport", PaperSize::Photo4x6, false, 2, 2},
+      {"uk-passport", PaperSize::Photo10x15, false, 2, 2},
+      {"uk-passport", PaperSize::Photo5x7, false, 3, 3},
+      {"uk-passport", PaperSize::Letter, true, 7, 4},
+      {"uk-passport", PaperSize::A4, true, 7, 4},
+      {"ca-passport", PaperSize::Photo4x6, true, 2, 1},
+      {"cn-visa", PaperSize::Letter, false, 5, 5},
       {"cn-visa", PaperSize::A4, false, 5, 5},
   };
   for (const Case& c : cases) {
@@ -180,8 +185,7 @@ TEST(RenderSheet, RulerTicksMeasureOneInchAndTwentyFiveMillimetres) {
     EXPECT_EQ(ink_runs(sheet, ry + 37, 383), (Runs{{59, 2}, {357, 2}})) << what;
     EXPECT_EQ(ink_runs(sheet, ry + 38, 383), Runs{}) << what;
     EXPECT_EQ(ink_runs(sheet, ry + 57, 383), (Runs{{59, 2}, {352, 2}})) << what;
-    EXPECT_EQ(ink_runs(sheet, ry + 57 + 9, 383),
-              (Runs{{59, 2}, {118, 2}, {177, 2}, {236, 2}, {295, 2}, {352, 2}}))
+    EXPECT_EQ(ink_runs(sheet, ry + 57 + 9, 383), (Runs{{59, 2}, {118, 2}, {177, 2}, {236, 2}, {295, 2}, {352, 2}}))
         << what;
     EXPECT_EQ(ink_runs(sheet, ry + 76, 383), (Runs{{59, 295}})) << what;
     EXPECT_EQ(ink_runs(sheet, ry + 95, 383), Runs{}) << what;

@@ -70,8 +70,8 @@ class OutputTools : public ::testing::Test {
 
   fs::path write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
     const fs::path path = dir_ / name;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path;
   }
 
@@ -142,7 +142,8 @@ TEST_F(OutputTools, PdfinfoReportsThePaperSizeInPoints) {
     const std::size_t title = info.output.find("Title:");
     ASSERT_NE(title, std::string::npos);
     const std::size_t value = info.output.find_first_not_of(' ', title + 6);
-    EXPECT_EQ(info.output.substr(value, info.output.find('\n', value) - value), "Tavimoro U.S. passport 2  2 in photos");
+    EXPECT_EQ(info.output.substr(value, info.output.find('\n', value) - value),
+              "Tavimoro U.S. passport 2  2 in photos");
   }
 }
 
@@ -193,8 +194,8 @@ std::vector<std::pair<int, int>> dark_runs(const std::vector<std::uint8_t>& pixe
 
 TEST_F(OutputTools, PrintedAt300DpiTheRulerBarsMeasureTrue) {
   REQUIRE_TOOL("pdftoppm");
-  const auto pdf = export_sheet(portrait_source(), default_spec(), MARKS, PaperSize::Photo4x6, 2,
-                                SheetFormat::Pdf, CAPTION).value();
+  const auto pdf =
+      export_sheet(portrait_source(), default_spec(), MARKS, PaperSize::Photo4x6, 2, SheetFormat::Pdf, CAPTION).value();
   const fs::path file = write("sheet.pdf", pdf);
   const ToolRun render = run("pdftoppm -r 300 -gray -singlefile " + quoted(file) + " " + quoted(dir_ / "page"));
   ASSERT_EQ(render.status, 0) << render.output;
@@ -227,7 +228,8 @@ TEST_F(OutputTools, DjpegDecodesEveryJpegWeWrite) {
   files.push_back({"odd.jpg", encode_jpeg(RgbImage(17, 5), 40)});
   files.push_back({"online.jpg", export_online_jpeg(source, *spec_by_id("us-visa"), MARKS).value().bytes});
   files.push_back({"sheet.jpg", export_sheet(source, *spec_by_id("cn-visa"), MARKS, PaperSize::Photo10x15, 99,
-                                             SheetFormat::Jpeg, CAPTION).value()});
+                                             SheetFormat::Jpeg, CAPTION)
+                                    .value()});
   for (const auto& [name, bytes] : files) {
     ASSERT_FALSE(bytes.empty()) << name;
     const ToolRun decode = run("djpeg -outfile /dev/null " + quoted(write(name, bytes)));

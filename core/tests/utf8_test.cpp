@@ -14,7 +14,7 @@ constexpr std::string_view MIXED = "a\xC3\xA9\xE2\x80\xA6\xF0\x9F\x98\x80\xC0\xA
 TEST(Utf8, DecodesAndReplacesMalformedBytesOneByOne) {
   std::vector<char32_t> decoded;
   for (std::size_t pos = 0; pos < MIXED.size();) decoded.push_back(next_code_point(MIXED, pos));
-  const std::vector<char32_t> expected = {U'a',    0xE9,   0x2026, 0x1F600, 0xFFFD, 0xFFFD,
+  const std::vector<char32_t> expected = {U'a',   0xE9,   0x2026, 0x1F600, 0xFFFD, 0xFFFD,
                                           0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD,  0xFFFD};
   EXPECT_EQ(decoded, expected);
   EXPECT_EQ(code_point_count(MIXED), expected.size());

@@ -31,7 +31,8 @@ TEST(Workers, RunsEveryTaskOnceWithASlotNoOtherTaskHolds) {
         ASSERT_LT(slot, count);
         if (holders[slot].fetch_add(1) != 0) shared_slot = true;
         const unsigned running = ++now;
-        for (unsigned seen = most_at_once.load(); running > seen && !most_at_once.compare_exchange_weak(seen, running);) {
+        for (unsigned seen = most_at_once.load();
+             running > seen && !most_at_once.compare_exchange_weak(seen, running);) {
         }
         ++runs[index];
         std::this_thread::yield();

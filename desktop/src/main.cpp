@@ -57,7 +57,8 @@ int main(int argc, char** argv) {
   const platform::Screen screen = platform::primary_screen();
   std::optional<WorkArea> work_area;
   if (screen.work_area) {
-    work_area = WorkArea{screen.work_area->left, screen.work_area->top, screen.work_area->right, screen.work_area->bottom};
+    work_area =
+        WorkArea{screen.work_area->left, screen.work_area->top, screen.work_area->right, screen.work_area->bottom};
   }
   const WindowGeometry geometry = choose_window_geometry(work_area, screen.dpi.value_or(DEFAULT_DPI));
   if (!geometry.log_text.empty()) log_info(geometry.log_text);

@@ -37,7 +37,8 @@ TEST(CheckPanel, LinesSortedBySeverityWithLooksGoodOnlyWhenAllIsGood) {
   const Case cases[] = {
       {"one face, nothing else",
        {finding(FaceFound)},
-       {{TextKey::LooksGood, Severity::Good, CheckIcon::Tick}, {TextKey::MsgFaceFound, Severity::Good, CheckIcon::Tick}}},
+       {{TextKey::LooksGood, Severity::Good, CheckIcon::Tick},
+        {TextKey::MsgFaceFound, Severity::Good, CheckIcon::Tick}}},
       {"a problem goes before a warning; neither good line is left",
        {finding(FaceFound), finding(HeadTilted), finding(OutsidePhoto)},
        {{TextKey::MsgOutsidePhoto, Severity::Problem, CheckIcon::Cross},
@@ -73,9 +74,8 @@ TEST(CheckPanel, LinesSortedBySeverityWithLooksGoodOnlyWhenAllIsGood) {
 // A photo whose cached render the frame loop keeps, so the card shows exactly these findings.
 void open_with_findings(EditorFixture& editor, std::vector<CheckFinding> findings) {
   editor.open(300, 240, {{150, 60}, {150, 170}});
-  editor.state.finished =
-      FinishedCache{600, 600, render_key(*editor.state.spec, editor.state.photo->marks), std::move(findings), true,
-                    CHECK_DPI};
+  editor.state.finished = FinishedCache{
+      600, 600, render_key(*editor.state.spec, editor.state.photo->marks), std::move(findings), true, CHECK_DPI};
 }
 
 TEST(CheckPanel, DrawnInOrderInTheSeverityColoursOfBothLooks) {

@@ -121,8 +121,7 @@ TEST_F(Crash, AFailingStartedThreadReportsAndEndsAlone) {
   });
   failing.join();
   ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(log_lines(log_path()).back(),
-            "ERROR panic at " __FILE__ ":" + std::to_string(line) + ": worker failed");
+  EXPECT_EQ(log_lines(log_path()).back(), "ERROR panic at " __FILE__ ":" + std::to_string(line) + ": worker failed");
 
   int result = 0;
   start_thread([value = std::make_unique<int>(7), &result] { result = *value; }).join();

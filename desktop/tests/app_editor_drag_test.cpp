@@ -100,16 +100,51 @@ TEST(EditorDrag, ADotOnThePhotosEdgeIsPickedFromOutsideThePhoto) {
     ImVec2 move_by;
   };
   const std::vector<EdgeCase> cases{
-      {"top dot on the top edge, pressed 20 px above it", ImVec2(1240, 820), WIDTH, HEIGHT, 1,
-       {{150, 0}, {150, 120}}, DragTarget::Top, {0, -20}, {0, 40}},
-      {"chin dot on the bottom edge, pressed 25 px below it", ImVec2(1240, 820), WIDTH, HEIGHT, 1,
-       {{150, 100}, {150, 240}}, DragTarget::Chin, {0, 25}, {0, -30}},
-      {"top dot on the left edge, pressed 24 px left of it", ImVec2(1240, 820), WIDTH, HEIGHT, 1,
-       {{0, 60}, {0, 180}}, DragTarget::Top, {-24, 0}, {40, 0}},
-      {"chin dot on the right edge, pressed 24 px right of it", ImVec2(1240, 820), WIDTH, HEIGHT, 1,
-       {{300, 60}, {300, 180}}, DragTarget::Chin, {24, 0}, {-40, 0}},
-      {"top dot on the left edge of a photo as wide as its card", ImVec2(1240, 820), 4000, 3000, 0.4f,
-       {{0, 900}, {0, 1900}}, DragTarget::Top, {-26, 0}, {60, 0}},
+      {"top dot on the top edge, pressed 20 px above it",
+       ImVec2(1240, 820),
+       WIDTH,
+       HEIGHT,
+       1,
+       {{150, 0}, {150, 120}},
+       DragTarget::Top,
+       {0, -20},
+       {0, 40}},
+      {"chin dot on the bottom edge, pressed 25 px below it",
+       ImVec2(1240, 820),
+       WIDTH,
+       HEIGHT,
+       1,
+       {{150, 100}, {150, 240}},
+       DragTarget::Chin,
+       {0, 25},
+       {0, -30}},
+      {"top dot on the left edge, pressed 24 px left of it",
+       ImVec2(1240, 820),
+       WIDTH,
+       HEIGHT,
+       1,
+       {{0, 60}, {0, 180}},
+       DragTarget::Top,
+       {-24, 0},
+       {40, 0}},
+      {"chin dot on the right edge, pressed 24 px right of it",
+       ImVec2(1240, 820),
+       WIDTH,
+       HEIGHT,
+       1,
+       {{300, 60}, {300, 180}},
+       DragTarget::Chin,
+       {24, 0},
+       {-40, 0}},
+      {"top dot on the left edge of a photo as wide as its card",
+       ImVec2(1240, 820),
+       4000,
+       3000,
+       0.4f,
+       {{0, 900}, {0, 1900}},
+       DragTarget::Top,
+       {-26, 0},
+       {60, 0}},
   };
   for (const EdgeCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -237,20 +272,20 @@ TEST(EditorCursor, TheOpenHandIsOurOwnPictureAtEveryScale) {
       const std::uint8_t* p = &hand.rgba[static_cast<std::size_t>(i * 4)];
       if (p[3] == 255 && p[0] == 0) ++dark_opaque;
       if (p[3] == 255 && p[0] == 255) ++white_opaque;
-  }
-  // The outline grows with the scale, so it is as bold as at 1x rather than a thin line around a big hand.
-  EXPECT_GT(dark_opaque, 40 * scale * scale);
-  EXPECT_GT(white_opaque, 150 * scale * scale);
-  // Fingers: a row across them meets dark and white by turns, four fingers' worth.
-  const int row = static_cast<int>(std::lround(11 * scale));
-  int white_runs = 0;
-  bool in_white = false;
-  for (int x = 0; x < hand.width; ++x) {
-    const bool white = pixel(x, row)[3] == 255 && pixel(x, row)[0] > 200;
-    if (white && !in_white) ++white_runs;
-    in_white = white;
-  }
-  EXPECT_EQ(white_runs, 4);
+    }
+    // The outline grows with the scale, so it is as bold as at 1x rather than a thin line around a big hand.
+    EXPECT_GT(dark_opaque, 40 * scale * scale);
+    EXPECT_GT(white_opaque, 150 * scale * scale);
+    // Fingers: a row across them meets dark and white by turns, four fingers' worth.
+    const int row = static_cast<int>(std::lround(11 * scale));
+    int white_runs = 0;
+    bool in_white = false;
+    for (int x = 0; x < hand.width; ++x) {
+      const bool white = pixel(x, row)[3] == 255 && pixel(x, row)[0] > 200;
+      if (white && !in_white) ++white_runs;
+      in_white = white;
+    }
+    EXPECT_EQ(white_runs, 4);
   }
 }
 

@@ -31,15 +31,15 @@ TEST(EditorLayout, PhotoMagnification) {
     float tw, th, aw, ah, o;
   };
   const Case cases[] = {
-      {1600, 1200, 700, 900, 0.4375f},    // the width decides: 700 x 525
-      {1200, 1600, 700, 900, 0.5575f},    // the height decides: (900 - 8) / 1600
-      {1600, 1200, 700, 100, 0.2f},       // never less than 240 px of height to work with
-      {300, 240, 1000, 1000, 2.0f},       // a small photo at most twice its size
+      {1600, 1200, 700, 900, 0.4375f},  // the width decides: 700 x 525
+      {1200, 1600, 700, 900, 0.5575f},  // the height decides: (900 - 8) / 1600
+      {1600, 1200, 700, 100, 0.2f},     // never less than 240 px of height to work with
+      {300, 240, 1000, 1000, 2.0f},     // a small photo at most twice its size
       {300, 240, 450, 1000, 1.5f},
   };
   for (const Case& c : cases) {
-    EXPECT_FLOAT_EQ(photo_magnification(c.tw, c.th, c.aw, c.ah, 1), c.o) << c.tw << "x" << c.th << " in " << c.aw << "x"
-                                                                      << c.ah;
+    EXPECT_FLOAT_EQ(photo_magnification(c.tw, c.th, c.aw, c.ah, 1), c.o)
+        << c.tw << "x" << c.th << " in " << c.aw << "x" << c.ah;
   }
   EXPECT_FLOAT_EQ(1600 * photo_magnification(1600, 1200, 700, 900, 1), 700);
   EXPECT_FLOAT_EQ(1200 * photo_magnification(1600, 1200, 700, 900, 1), 525);
@@ -301,7 +301,8 @@ TEST(EditorLayout, TheButtonsMoveBelowTheHeadingWhenTheColumnIsNarrow) {
   wide.open(300, 240, {{150, 60}, {150, 170}});
   wide.frame();
   const ScreenText one_row;
-  EXPECT_NEAR(one_row.find(tr(Lang::En, TextKey::FindFaceAgain))->rect.centre().y, one_row.find(tr(Lang::En, TextKey::YourPhoto))->rect.centre().y, 3);
+  EXPECT_NEAR(one_row.find(tr(Lang::En, TextKey::FindFaceAgain))->rect.centre().y,
+              one_row.find(tr(Lang::En, TextKey::YourPhoto))->rect.centre().y, 3);
 }
 
 // At the default size and at 1366 x 768, in every language, both save actions are in view without
@@ -410,7 +411,8 @@ TEST(EditorLoupe, ShowsTheFullPhotoAroundTheHeldDotBesideIt) {
       const auto y = static_cast<std::uint32_t>(static_cast<int>(top.y) + dy);
       if (x >= image.width || y >= image.height) continue;
       const std::size_t at = (std::size_t{y - static_cast<std::uint32_t>(loupe.top)} * LOUPE_SIDE +
-                              (x - static_cast<std::uint32_t>(loupe.left))) * 3;
+                              (x - static_cast<std::uint32_t>(loupe.left))) *
+                             3;
       EXPECT_EQ(square.pixels[at], image.row(y)[3 * x]) << dx << ", " << dy;
       EXPECT_EQ(square.pixels[at + 1], image.row(y)[3 * x + 1]) << dx << ", " << dy;
     }
@@ -434,9 +436,9 @@ TEST(EditorLoupe, ShowsTheFullPhotoAroundTheHeldDotBesideIt) {
 // leaves the other dot in sight.
 TEST(EditorLoupe, StaysOffTheInstructionAndTheHeadingRowWhereverTheDotIs) {
   for (const ImVec2 display : {ImVec2(720, 520), ImVec2(1240, 820)}) {
-    for (const auto& [fx, fy] : {std::pair(0.0f, 0.0f), std::pair(0.5f, 0.0f), std::pair(1.0f, 0.0f),
-                                 std::pair(0.0f, 0.5f), std::pair(1.0f, 0.5f), std::pair(0.0f, 1.0f),
-                                 std::pair(0.5f, 1.0f), std::pair(1.0f, 1.0f)}) {
+    for (const auto& [fx, fy] :
+         {std::pair(0.0f, 0.0f), std::pair(0.5f, 0.0f), std::pair(1.0f, 0.0f), std::pair(0.0f, 0.5f),
+          std::pair(1.0f, 0.5f), std::pair(0.0f, 1.0f), std::pair(0.5f, 1.0f), std::pair(1.0f, 1.0f)}) {
       SCOPED_TRACE(std::to_string(static_cast<int>(display.x)) + " x " + std::to_string(static_cast<int>(display.y)) +
                    ", the dot at " + std::to_string(fx) + ", " + std::to_string(fy) + " of the photo");
       EditorFixture editor(display);
@@ -464,8 +466,8 @@ TEST(EditorLoupe, StaysOffTheInstructionAndTheHeadingRowWhereverTheDotIs) {
 
       const ScreenText screen;
       const ImVec2 padding = ImGui::GetStyle().FramePadding;
-      for (const TextKey key : {TextKey::DragInstruction, TextKey::YourPhoto, TextKey::FindFaceAgain,
-                                TextKey::UseDifferentPhoto}) {
+      for (const TextKey key :
+           {TextKey::DragInstruction, TextKey::YourPhoto, TextKey::FindFaceAgain, TextKey::UseDifferentPhoto}) {
         const auto text = screen.find(tr(Lang::De, key));
         ASSERT_TRUE(text) << tr(Lang::De, key);
         // A button reaches its padding beyond its label.
@@ -484,7 +486,8 @@ TEST(EditorLoupe, StaysOffTheInstructionAndTheHeadingRowWhereverTheDotIs) {
       EXPECT_GT(std::hypot(centre.x - now.x, centre.y - now.y), LOUPE_RADIUS + 9 + 4) << "clear of the dot";
       const Point chin = editor.state.photo->marks.chin;
       const ImVec2 chin_dot(area.min.x + k * chin.x, area.min.y + k * chin.y);
-      EXPECT_GT(std::hypot(centre.x - chin_dot.x, centre.y - chin_dot.y), LOUPE_RADIUS + 9) << "the chin's dot in sight";
+      EXPECT_GT(std::hypot(centre.x - chin_dot.x, centre.y - chin_dot.y), LOUPE_RADIUS + 9)
+          << "the chin's dot in sight";
       editor.frame(to, false);
     }
   }
@@ -510,7 +513,8 @@ TEST(FinishedCard, SizeGuidesOfUsPassport) {
 
   // The same place on the shown photo whether it was rendered at 110 dpi (220 px) or 300 (600 px).
   for (const Guide& guide : guides) {
-    EXPECT_NEAR(guide_offset(guide.top_mm, PREVIEW_DPI, 220, 360), guide_offset(guide.top_mm, CHECK_DPI, 600, 360), 1e-3f);
+    EXPECT_NEAR(guide_offset(guide.top_mm, PREVIEW_DPI, 220, 360), guide_offset(guide.top_mm, CHECK_DPI, 600, 360),
+                1e-3f);
   }
   EXPECT_NEAR(guide_offset(15.875f, CHECK_DPI, 600, 360), 112.5f, 1e-3f);
   EXPECT_NEAR(guide_offset(22.225f, PREVIEW_DPI, 220, 360), 157.5f, 1e-3f);

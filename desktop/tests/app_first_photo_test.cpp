@@ -75,18 +75,18 @@ TEST_F(FirstPhoto, WithoutAFaceNoFindingJudgesTheFace) {
   ASSERT_TRUE(state.finished);
   EXPECT_EQ(state.photo->face_count, 0u);
   EXPECT_TRUE(has(state.finished->findings, FindingKind::NoFace));
-  for (const FindingKind kind : {FindingKind::FaceTooDark, FindingKind::FaceOverexposed, FindingKind::UnevenLight,
-                                 FindingKind::Blurry}) {
+  for (const FindingKind kind :
+       {FindingKind::FaceTooDark, FindingKind::FaceOverexposed, FindingKind::UnevenLight, FindingKind::Blurry}) {
     EXPECT_FALSE(has(state.finished->findings, kind)) << tr(Lang::En, finding_message(kind));
   }
 }
 
 TEST(ShownFindings, WithoutAFaceTheFaceRegionsFindingsGoAndTheOthersKeepTheirOrder) {
   const std::vector<CheckFinding> all{
-      {Severity::Warning, FindingKind::NoFace},          {Severity::Problem, FindingKind::OutsidePhoto},
-      {Severity::Warning, FindingKind::FaceTooDark},     {Severity::Warning, FindingKind::UnevenLight},
-      {Severity::Warning, FindingKind::BackgroundBusy},  {Severity::Warning, FindingKind::FaceOverexposed},
-      {Severity::Warning, FindingKind::Blurry},          {Severity::Warning, FindingKind::PhotoTooOld},
+      {Severity::Warning, FindingKind::NoFace},         {Severity::Problem, FindingKind::OutsidePhoto},
+      {Severity::Warning, FindingKind::FaceTooDark},    {Severity::Warning, FindingKind::UnevenLight},
+      {Severity::Warning, FindingKind::BackgroundBusy}, {Severity::Warning, FindingKind::FaceOverexposed},
+      {Severity::Warning, FindingKind::Blurry},         {Severity::Warning, FindingKind::PhotoTooOld},
   };
   EXPECT_EQ(shown_findings(all, 1), all);
   EXPECT_EQ(shown_findings(all, 2), all);

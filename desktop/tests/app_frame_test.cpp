@@ -61,7 +61,7 @@ TEST_F(Frame, OnlyTheNewestJobIsAppliedWhateverOrderTheyFinishIn) {
   std::promise<PhotoMessage> slow_a;
   state.pending = slow_a.get_future();
   std::promise<PhotoMessage> b;
-  state.pending = b.get_future();  // opening B drops A's receiver
+  state.pending = b.get_future();                    // opening B drops A's receiver
   slow_a.set_value(PhotoMessage{PhotoFailed{"A"}});  // arrives late, to nobody
   poll_photo(state, gui, 2);
   EXPECT_TRUE(state.pending.has_value());
@@ -155,8 +155,8 @@ TEST_F(Frame, ShortcutsOpenTheDialogAlwaysAndSaveOnlyWithAPhoto) {
   ASSERT_EQ(headless.platform.dialogs.size(), 1u);
   const auto& dialog = headless.platform.dialogs[0];
   EXPECT_EQ(dialog.filter.name, "Photos");
-  EXPECT_EQ(dialog.filter.extensions,
-            (std::vector<std::string>{"jpg", "jpeg", "png", "heic", "heif", "avif", "webp", "bmp", "tif", "tiff", "gif"}));
+  EXPECT_EQ(dialog.filter.extensions, (std::vector<std::string>{"jpg", "jpeg", "png", "heic", "heif", "avif", "webp",
+                                                                "bmp", "tif", "tiff", "gif"}));
   EXPECT_FALSE(dialog.start_dir.has_value());
   EXPECT_TRUE(state.pending.has_value());
   EXPECT_EQ(state.settings.last_dir, headless.scratch());

@@ -183,8 +183,8 @@ TEST_F(Header, LanguageClickSavesEvenWhenUnchangedKeepsTheMenuOpenAndRelabels) {
 }
 
 TEST_F(Header, FeedbackButtonsHandTheMailAddressOverInEnglishAndCloseTheMenu) {
-  const std::string start = "mailto:" + std::string(FEEDBACK_ADDRESS) + "?subject=Tavimoro%20" + std::string(VERSION) +
-                            "%20feedback%3A%20";
+  const std::string start =
+      "mailto:" + std::string(FEEDBACK_ADDRESS) + "?subject=Tavimoro%20" + std::string(VERSION) + "%20feedback%3A%20";
   open_menu();
   ASSERT_TRUE(click_menu_item("I like it"));
   ASSERT_EQ(app.headless.platform.addresses.size(), 1u);
@@ -247,9 +247,9 @@ TEST_F(Header, TipsWindowInGermanHasTheHeadingAndTheNineTipsInOrder) {
   ASSERT_TRUE(heading);
   EXPECT_EQ(heading->colour, testing::rgb(47, 111, 214));
   float last_y = heading->rect.max.y;
-  for (const TextKey tip : {TextKey::TipWall, TextKey::TipLight, TextKey::TipCamera, TextKey::TipLookStraight,
-                            TextKey::TipGlasses, TextKey::TipNoFilters, TextKey::TipSpace, TextKey::TipRecent,
-                            TextKey::TipBabies}) {
+  for (const TextKey tip :
+       {TextKey::TipWall, TextKey::TipLight, TextKey::TipCamera, TextKey::TipLookStraight, TextKey::TipGlasses,
+        TextKey::TipNoFilters, TextKey::TipSpace, TextKey::TipRecent, TextKey::TipBabies}) {
     const auto found = screen.find(tr(Lang::De, tip));
     ASSERT_TRUE(found) << tr(Lang::De, tip);
     EXPECT_GT(found->rect.min.y, last_y) << tr(Lang::De, tip);

@@ -67,7 +67,11 @@ std::map<std::string, Row> component_table(std::string_view text) {
 std::optional<std::vector<std::string>> needed_libraries(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-  if (bytes.size() < sizeof(Elf64_Ehdr) || bytes.compare(0, 4, "\x7f" "ELF") != 0 || bytes[EI_CLASS] != ELFCLASS64) {
+  if (bytes.size() < sizeof(Elf64_Ehdr) ||
+      bytes.compare(0, 4,
+                    "\x7f"
+                    "ELF") != 0 ||
+      bytes[EI_CLASS] != ELFCLASS64) {
     return std::nullopt;
   }
   const auto read = [&]<class T>(std::size_t offset, T& out) {
@@ -163,9 +167,16 @@ constexpr std::string_view TEST_BUILD_ONLY[] = {"libasan", "libubsan", "liblsan"
 
 // Compiled into the program, or reached only through the libraries above (zlib); the table must name
 // them too.
-constexpr std::string_view ALSO_IN_THE_PROGRAM[] = {"Dear ImGui", "JSON for Modern C++", "Frontal face detection model",
-                                            "Fredoka font (SemiBold)", "Inter font (Regular)", "zlib",
-                                            "libde265", "dav1d", "libaom", "x265"};
+constexpr std::string_view ALSO_IN_THE_PROGRAM[] = {"Dear ImGui",
+                                                    "JSON for Modern C++",
+                                                    "Frontal face detection model",
+                                                    "Fredoka font (SemiBold)",
+                                                    "Inter font (Regular)",
+                                                    "zlib",
+                                                    "libde265",
+                                                    "dav1d",
+                                                    "libaom",
+                                                    "x265"};
 
 TEST(Licenses, EverySharedLibraryOfTheProgramHasARowWithTheInstalledVersion) {
 #ifndef TAVIMORO_PROGRAM

@@ -258,8 +258,8 @@ TEST_F(Saving, AWriteThatFailsHalfwayKeepsTheOldFile) {
     ::signal(SIGXFSZ, SIG_IGN);
     platform().dialog_answers.push_back(out_ / "photo.jpg");
     save_online_photo(state_, gui_, 30);
-    const bool reported = state_.status && !state_.status->success &&
-                          state_.status->text == tr(Lang::En, TextKey::SaveFailed);
+    const bool reported =
+        state_.status && !state_.status->success && state_.status->text == tr(Lang::En, TextKey::SaveFailed);
     ::_exit(reported ? 0 : 1);
   }
   int status = 0;

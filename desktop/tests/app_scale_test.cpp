@@ -31,8 +31,8 @@ namespace {
 
 using testing::DrawnRect;
 using testing::EditorFixture;
-using testing::ScreenText;
 using testing::find_image;
+using testing::ScreenText;
 
 const ImVec2 DISPLAY_POINTS(1240, 820);
 float tolerance(float scale) { return scale == 2 ? 2.0f : 3.5f; }
@@ -41,14 +41,10 @@ enum class Scene : std::uint8_t { Start, Editor, SettingsMenu, InfoWindows };
 
 const char* name_of(Scene scene) {
   switch (scene) {
-    case Scene::Start:
-      return "start screen";
-    case Scene::Editor:
-      return "editor with a photo";
-    case Scene::SettingsMenu:
-      return "settings menu open";
-    case Scene::InfoWindows:
-      return "the three information windows";
+    case Scene::Start: return "start screen";
+    case Scene::Editor: return "editor with a photo";
+    case Scene::SettingsMenu: return "settings menu open";
+    case Scene::InfoWindows: return "the three information windows";
   }
   return "";
 }
@@ -65,7 +61,8 @@ Layout measure(const EditorFixture& editor) {
   for (const ImGuiWindow* window : GImGui->Windows) {
     if (!window->WasActive || window->Hidden) continue;
     if (std::string_view(window->Name).starts_with("Debug##")) continue;  // the toolkit's own fallback
-    layout.windows[window->Name] = DrawnRect{window->Pos, ImVec2(window->Pos.x + window->Size.x, window->Pos.y + window->Size.y)};
+    layout.windows[window->Name] =
+        DrawnRect{window->Pos, ImVec2(window->Pos.x + window->Size.x, window->Pos.y + window->Size.y)};
   }
   const auto image = [&](const char* what, TextureId id) {
     if (id == 0) return;
@@ -156,9 +153,9 @@ TEST_P(ScaledLayout, IsTheLayoutAtOneTimesTimesTheScale) {
       }
     }
     EXPECT_LE(worst, tolerance(scale)) << "character " << worst_at << " (U+" << std::hex << one.pens[worst_at].codepoint
-                           << std::dec << ") at " << one.pens[worst_at].at.x << "," << one.pens[worst_at].at.y
-                           << " at 1x, " << scaled.pens[worst_at].at.x / scale << ","
-                           << scaled.pens[worst_at].at.y / scale << " divided";
+                                       << std::dec << ") at " << one.pens[worst_at].at.x << ","
+                                       << one.pens[worst_at].at.y << " at 1x, " << scaled.pens[worst_at].at.x / scale
+                                       << "," << scaled.pens[worst_at].at.y / scale << " divided";
   }
 }
 
@@ -265,14 +262,10 @@ TEST(ScaledImages, AreDrawnFromTexturesAtLeastTheirSizeOnScreen) {
 
 std::string test_name(const ::testing::TestParamInfo<Scene>& info) {
   switch (info.param) {
-    case Scene::Start:
-      return "StartScreen";
-    case Scene::Editor:
-      return "EditorWithAPhoto";
-    case Scene::SettingsMenu:
-      return "SettingsMenuOpen";
-    case Scene::InfoWindows:
-      return "InformationWindows";
+    case Scene::Start: return "StartScreen";
+    case Scene::Editor: return "EditorWithAPhoto";
+    case Scene::SettingsMenu: return "SettingsMenuOpen";
+    case Scene::InfoWindows: return "InformationWindows";
   }
   return "";
 }

@@ -66,7 +66,9 @@ TEST(SmallWindow, ToastIsInFrontOfTheInformationWindows) {
   ImGui::FocusWindow(ImGui::FindWindowByName("###about"));
   for (double t : {2.2, 2.3}) headless.frame(state, gui, at(t));
   const ImGuiContext& g = *ImGui::GetCurrentContext();
-  const auto place = [&](const char* id) { return g.Windows.index_from_ptr(g.Windows.find(ImGui::FindWindowByName(id))); };
+  const auto place = [&](const char* id) {
+    return g.Windows.index_from_ptr(g.Windows.find(ImGui::FindWindowByName(id)));
+  };
   EXPECT_GT(place("##toast"), place("###about")) << "later in the display order is in front";
 }
 

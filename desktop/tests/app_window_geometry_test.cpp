@@ -69,8 +69,10 @@ TEST(WindowGeometry, ScaleFollowsTheDpiAlsoWithoutAWorkArea) {
     float dpi;
     float scale;
   };
-  const Case cases[] = {{std::nullopt, 192, 2},         {WorkArea{0, 0, 0, 1040}, 144, 1.5f},
-                        {WorkArea{0, 0, 3840, 2100}, 192, 2}, {WorkArea{0, 0, 1920, 1040}, 120, 1.25f},
+  const Case cases[] = {{std::nullopt, 192, 2},
+                        {WorkArea{0, 0, 0, 1040}, 144, 1.5f},
+                        {WorkArea{0, 0, 3840, 2100}, 192, 2},
+                        {WorkArea{0, 0, 1920, 1040}, 120, 1.25f},
                         {std::nullopt, 72, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dpi);
@@ -106,8 +108,8 @@ TEST(DisplayScale, X11DpiTakesTheDesktopsSettingFirst) {
       {"1e9", nullptr, "0", std::nullopt, std::nullopt, std::nullopt},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.gdk_scale ? c.gdk_scale : "-") + " " + (c.gdk_dpi_scale ? c.gdk_dpi_scale : "-") +
-                 " " + c.xft.value_or("-"));
+    SCOPED_TRACE(std::string(c.gdk_scale ? c.gdk_scale : "-") + " " + (c.gdk_dpi_scale ? c.gdk_dpi_scale : "-") + " " +
+                 c.xft.value_or("-"));
     EXPECT_EQ(platform::x11_dpi({c.gdk_scale, c.gdk_dpi_scale, c.xft, c.sdl, c.screen}), c.dpi);
   }
 }

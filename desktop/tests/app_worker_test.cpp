@@ -67,7 +67,8 @@ std::filesystem::path write_jpeg(const std::filesystem::path& path, std::uint32_
   RgbImage image(width, height);
   for (std::size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = static_cast<std::uint8_t>(i * 7);
   const auto bytes = encode_jpeg(image, 85);
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   return path;
 }
 
@@ -245,9 +246,9 @@ TEST(DisplayCopy, LongestSideAtMostSixteenHundredTimesTheScaleOtherwiseExact) {
     float scale;
     std::uint32_t display_width, display_height;
   };
-  const Case cases[] = {{4000, 3000, 1, 1600, 1200},    {1600, 900, 1, 1600, 900},     {900, 1600, 1, 900, 1600},
-                        {3000, 4001, 1, 1199, 1600},    {200, 200, 1, 200, 200},       {4000, 3000, 1.25f, 2000, 1500},
-                        {4000, 3000, 1.5f, 2400, 1800}, {4000, 3000, 2, 3200, 2400},   {3000, 2000, 2, 3000, 2000},
+  const Case cases[] = {{4000, 3000, 1, 1600, 1200},    {1600, 900, 1, 1600, 900},   {900, 1600, 1, 900, 1600},
+                        {3000, 4001, 1, 1199, 1600},    {200, 200, 1, 200, 200},     {4000, 3000, 1.25f, 2000, 1500},
+                        {4000, 3000, 1.5f, 2400, 1800}, {4000, 3000, 2, 3200, 2400}, {3000, 2000, 2, 3000, 2000},
                         {3000, 2000, 0.5f, 1600, 1066}};
   for (const Case& c : cases) {
     RgbImage photo(c.width, c.height);

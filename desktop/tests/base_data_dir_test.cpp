@@ -60,8 +60,10 @@ TEST(DataDir, TakesTheFirstOfAppdataXdgDataHomeHomeAndTheTemporaryFolder) {
     const ScopedEnv xdg("XDG_DATA_HOME", c.xdg_data_home);
     const ScopedEnv home("HOME", c.home);
     // Windows' temporary folder ends in a separator, so it is compared with the whole data folder.
-    EXPECT_EQ(locate_data_dir().in_temporary_folder, c.expected == fs::temp_directory_path() / "Brennwick" / "Tavimoro");
-    EXPECT_EQ(data_dir(), c.expected) << (c.appdata ? c.appdata : "-") << " " << (c.xdg_data_home ? c.xdg_data_home : "-");
+    EXPECT_EQ(locate_data_dir().in_temporary_folder,
+              c.expected == fs::temp_directory_path() / "Brennwick" / "Tavimoro");
+    EXPECT_EQ(data_dir(), c.expected) << (c.appdata ? c.appdata : "-") << " "
+                                      << (c.xdg_data_home ? c.xdg_data_home : "-");
   }
 }
 
@@ -93,7 +95,8 @@ class DataFolderInTemp : public ::testing::Test {
 
 TEST_F(DataFolderInTemp, CreatesEveryLevelPrivateAndAcceptsItAgain) {
   ASSERT_TRUE(create_data_folder("logs"));
-  for (const fs::path& folder : {temp / "Brennwick", temp / "Brennwick" / "Tavimoro", temp / "Brennwick" / "Tavimoro" / "logs"}) {
+  for (const fs::path& folder :
+       {temp / "Brennwick", temp / "Brennwick" / "Tavimoro", temp / "Brennwick" / "Tavimoro" / "logs"}) {
 #ifdef _WIN32
     // There the folder's access list comes from the user's own temporary folder.
     EXPECT_TRUE(fs::is_directory(folder)) << folder;
@@ -115,25 +118,32 @@ TEST_F(DataFolderInTemp, RefusesAFolderThatIsNotTheUsersOwnPrivateOne) {
     std::string error;
   };
   const Case cases[] = {
-      {"open to others", [&] {
+      {"open to others",
+       [&] {
          fs::create_directories(app);
          fs::permissions(company, fs::perms::owner_all);
          fs::permissions(app, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
          return true;
-       }, app.string() + " is open to other users"},
-      {"a link to someone's folder", [&] {
+       },
+       app.string() + " is open to other users"},
+      {"a link to someone's folder",
+       [&] {
          fs::create_directory(company, temp);
          fs::permissions(company, fs::perms::owner_all);
          fs::create_directory(temp / "theirs");
          fs::create_directory_symlink(temp / "theirs", app);
          return true;
-       }, app.string() + " is a link"},
-      {"a file", [&] { return static_cast<bool>(std::ofstream(company) << "in the way"); }, company.string() + " is not a folder"},
-      {"another user's", [&] {
+       },
+       app.string() + " is a link"},
+      {"a file", [&] { return static_cast<bool>(std::ofstream(company) << "in the way"); },
+       company.string() + " is not a folder"},
+      {"another user's",
+       [&] {
          fs::create_directory(company);
          fs::permissions(company, fs::perms::owner_all);
          return ::chown(company.c_str(), 65534, 65534) == 0;  // needs root
-       }, company.string() + " belongs to another user"},
+       },
+       company.string() + " belongs to another user"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -153,7 +153,8 @@ TEST_F(LogFile, TakesOnlyARegularFileAndNeverWaitsOnWhatItFinds) {
   };
   const Case cases[] = {
       {"a FIFO nobody reads", [](const fs::path& file) { ASSERT_TRUE(make_fifo(file)); }, platform::Links::Follow},
-      {"a link to a device", [](const fs::path& file) { fs::create_symlink("/dev/null", file); }, platform::Links::Follow},
+      {"a link to a device", [](const fs::path& file) { fs::create_symlink("/dev/null", file); },
+       platform::Links::Follow},
       {"a link where links are refused", [&](const fs::path& file) { fs::create_symlink(victim, file); },
        platform::Links::Refuse},
       {"a link to a missing file where links are refused",

@@ -42,7 +42,8 @@ inline std::optional<DrawnRect> find_image(TextureId texture) {
       if (reinterpret_cast<TextureId>(cmd.TextureId) != texture || cmd.ElemCount == 0) continue;
       DrawnRect rect{ImVec2(1e9f, 1e9f), ImVec2(-1e9f, -1e9f)};
       for (unsigned i = 0; i < cmd.ElemCount; ++i) {
-        const ImDrawVert& v = list->VtxBuffer[static_cast<int>(cmd.VtxOffset + list->IdxBuffer[static_cast<int>(cmd.IdxOffset + i)])];
+        const ImDrawVert& v =
+            list->VtxBuffer[static_cast<int>(cmd.VtxOffset + list->IdxBuffer[static_cast<int>(cmd.IdxOffset + i)])];
         rect.min = ImVec2(std::min(rect.min.x, v.pos.x), std::min(rect.min.y, v.pos.y));
         rect.max = ImVec2(std::max(rect.max.x, v.pos.x), std::max(rect.max.y, v.pos.y));
       }
@@ -95,7 +96,8 @@ class ScreenText {
     if (wanted.empty()) return std::nullopt;
     for (std::size_t start = 0; start + wanted.size() <= glyphs_on_screen_.size(); ++start) {
       bool match = true;
-      for (std::size_t j = 0; j < wanted.size() && match; ++j) match = glyphs_on_screen_[start + j].codepoint == wanted[j];
+      for (std::size_t j = 0; j < wanted.size() && match; ++j)
+        match = glyphs_on_screen_[start + j].codepoint == wanted[j];
       if (!match) continue;
       if (skip-- > 0) continue;
       DrawnText found{glyphs_on_screen_[start].rect, glyphs_on_screen_[start].colour};

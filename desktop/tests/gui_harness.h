@@ -46,14 +46,15 @@ class FakePlatform final : public platform::Platform {
   std::optional<bool> dark;
   bool hovering = false;
 
-  std::optional<std::filesystem::path> open_file_dialog(std::string_view title, const platform::FileFilter& filter,
-                                                        const std::optional<std::filesystem::path>& start_dir) override {
+  std::optional<std::filesystem::path> open_file_dialog(
+      std::string_view title, const platform::FileFilter& filter,
+      const std::optional<std::filesystem::path>& start_dir) override {
     dialogs.push_back({std::string(title), {}, filter, start_dir});
     return answer();
   }
-  std::optional<std::filesystem::path> save_file_dialog(std::string_view title, std::string_view file_name,
-                                                        const platform::FileFilter& filter,
-                                                        const std::optional<std::filesystem::path>& start_dir) override {
+  std::optional<std::filesystem::path> save_file_dialog(
+      std::string_view title, std::string_view file_name, const platform::FileFilter& filter,
+      const std::optional<std::filesystem::path>& start_dir) override {
     dialogs.push_back({std::string(title), std::string(file_name), filter, start_dir});
     return answer();
   }
@@ -202,7 +203,8 @@ inline std::filesystem::path write_photo(const std::filesystem::path& path, std:
     }
   }
   const std::vector<std::uint8_t> bytes = encode_jpeg(image, 90);
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   return path;
 }
 

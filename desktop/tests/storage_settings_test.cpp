@@ -71,7 +71,9 @@ class SettingsTest : public ::testing::Test {
     return lines;
   }
 
-  Settings load() const { return load_settings_from(folder_, [] { return Lang::De; }); }
+  Settings load() const {
+    return load_settings_from(folder_, [] { return Lang::De; });
+  }
   fs::path file() const { return folder_ / "settings.json"; }
 
   ScopedEnv lang_{"LANG", "C"};
@@ -112,11 +114,14 @@ TEST_F(SettingsTest, MalformedFileGivesAllDefaultsAndOneWarning) {
     std::string_view warning;
   };
   const Case cases[] = {
-      {R"({"lang": "Es", "theme": "Blue"})", R"(settings.json unreadable (theme: unknown look "Blue"); using defaults)"},
-      {R"({"theme": "Dark", "lang": "en"})", R"(settings.json unreadable (lang: unknown language "en"); using defaults)"},
+      {R"({"lang": "Es", "theme": "Blue"})",
+       R"(settings.json unreadable (theme: unknown look "Blue"); using defaults)"},
+      {R"({"theme": "Dark", "lang": "en"})",
+       R"(settings.json unreadable (lang: unknown language "en"); using defaults)"},
       {R"({"theme": "Dark", "theme": "Dark"})", R"(settings.json unreadable (duplicate key "theme"); using defaults)"},
       // The JSON reader alone stops at a NUL byte and would take the object before it.
-      {"{\"lang\":\"De\",\"theme\":\"Dark\"}\0garbage"sv, "settings.json unreadable (NUL byte at offset 28); using defaults"},
+      {"{\"lang\":\"De\",\"theme\":\"Dark\"}\0garbage"sv,
+       "settings.json unreadable (NUL byte at offset 28); using defaults"},
   };
   int round = 0;
   for (const Case& c : cases) {
@@ -144,22 +149,37 @@ TEST_F(SettingsTest, NoRegularFileOrOneOverTheCapGivesDefaultsAndOneWarning) {
     std::vector<std::string> warnings;
   };
   const Case cases[] = {
-      {"a FIFO nobody writes to", [](const fs::path& file) { ASSERT_TRUE(make_fifo(file)); }, defaults_with(Lang::De),
+      {"a FIFO nobody writes to",
+       [](const fs::path& file) { ASSERT_TRUE(make_fifo(file)); },
+       defaults_with(Lang::De),
        {not_regular}},
-      {"a link to /dev/zero", [](const fs::path& file) { fs::create_symlink("/dev/zero", file); },
-       defaults_with(Lang::De), {not_regular}},
-      {"a link to /dev/urandom", [](const fs::path& file) { fs::create_symlink("/dev/urandom", file); },
-       defaults_with(Lang::De), {not_regular}},
-      {"a link to /dev/null", [](const fs::path& file) { fs::create_symlink("/dev/null", file); },
-       defaults_with(Lang::De), {not_regular}},
-      {"valid, one byte over the cap", [&](const fs::path& file) { write_bytes(file, padded(SETTINGS_MAX_BYTES + 1)); },
-       defaults_with(Lang::De), {"settings.json unreadable (larger than 65536 bytes); using defaults"}},
-      {"valid, exactly the cap", [&](const fs::path& file) { write_bytes(file, padded(SETTINGS_MAX_BYTES)); },
-       spanish_dark, {}},
-      {"a link to a valid file", [&](const fs::path& file) {
+      {"a link to /dev/zero",
+       [](const fs::path& file) { fs::create_symlink("/dev/zero", file); },
+       defaults_with(Lang::De),
+       {not_regular}},
+      {"a link to /dev/urandom",
+       [](const fs::path& file) { fs::create_symlink("/dev/urandom", file); },
+       defaults_with(Lang::De),
+       {not_regular}},
+      {"a link to /dev/null",
+       [](const fs::path& file) { fs::create_symlink("/dev/null", file); },
+       defaults_with(Lang::De),
+       {not_regular}},
+      {"valid, one byte over the cap",
+       [&](const fs::path& file) { write_bytes(file, padded(SETTINGS_MAX_BYTES + 1)); },
+       defaults_with(Lang::De),
+       {"settings.json unreadable (larger than 65536 bytes); using defaults"}},
+      {"valid, exactly the cap",
+       [&](const fs::path& file) { write_bytes(file, padded(SETTINGS_MAX_BYTES)); },
+       spanish_dark,
+       {}},
+      {"a link to a valid file",
+       [&](const fs::path& file) {
          write_bytes(folder_ / "elsewhere.json", valid);
          fs::create_symlink(folder_ / "elsewhere.json", file);
-       }, spanish_dark, {}},
+       },
+       spanish_dark,
+       {}},
   };
   int round = 0;
   for (const Case& c : cases) {

@@ -8,13 +8,10 @@ namespace tavimoro {
 
 std::string photo_read_message(Lang lang, PhotoFileError::Kind kind, std::string_view os_text) {
   switch (kind) {
-    case PhotoFileError::Kind::Unopenable:
-      return std::string(os_text);
-    case PhotoFileError::Kind::TooLarge:
-      return std::string(tr(lang, TextKey::PhotoTooLarge));
+    case PhotoFileError::Kind::Unopenable: return std::string(os_text);
+    case PhotoFileError::Kind::TooLarge: return std::string(tr(lang, TextKey::PhotoTooLarge));
     case PhotoFileError::Kind::NotRegular:
-    case PhotoFileError::Kind::Failed:
-      break;
+    case PhotoFileError::Kind::Failed: break;
   }
   return std::string(tr(lang, TextKey::NotAPhoto));
 }

@@ -61,15 +61,29 @@ TEST(DetectLang, ReadsLangThenLcAllThenAsksTheSystem) {
 
 TEST(SystemLanguage, MapsWindowsLanguageNumbersAndLocaleNames) {
   const std::pair<unsigned, Lang> numbers[] = {
-      {7, Lang::De}, {10, Lang::Es}, {12, Lang::Fr}, {22, Lang::Pt}, {9, Lang::En}, {17, Lang::En},
+      {7, Lang::De},
+      {10, Lang::Es},
+      {12, Lang::Fr},
+      {22, Lang::Pt},
+      {9, Lang::En},
+      {17, Lang::En},
       // Whole identifiers: de-DE, pt-BR, fr-CA, ja-JP.
-      {0x0407, Lang::De}, {0x0416, Lang::Pt}, {0x0C0C, Lang::Fr}, {0x0411, Lang::En},
+      {0x0407, Lang::De},
+      {0x0416, Lang::Pt},
+      {0x0C0C, Lang::Fr},
+      {0x0411, Lang::En},
   };
   for (const auto& [number, lang] : numbers) EXPECT_EQ(lang_from_primary_language(number), lang) << number;
 
   const std::pair<std::string_view, Lang> names[] = {
-      {"de", Lang::De}, {"pt_BR", Lang::Pt}, {"ES", Lang::Es}, {"fr-CA", Lang::Fr}, {"en", Lang::En},
-      {"ja", Lang::En}, {"", Lang::En},      {"d", Lang::En},
+      {"de", Lang::De},
+      {"pt_BR", Lang::Pt},
+      {"ES", Lang::Es},
+      {"fr-CA", Lang::Fr},
+      {"en", Lang::En},
+      {"ja", Lang::En},
+      {"", Lang::En},
+      {"d", Lang::En},
       // A three-letter code is another language: Estonian, not Spanish.
       {"est", Lang::En},
   };

@@ -14,9 +14,9 @@ enum class OutputKind : std::uint8_t { Online, SheetPdf, SheetJpeg };
 
 struct OutputFormat {
   OutputKind kind;
-  std::string_view make_name;  // the command line's word for it (--make)
-  std::string_view extension;  // of the proposed file name, without the dot
-  std::string_view type_name;  // the save dialog's name of the file type
+  std::string_view make_name;        // the command line's word for it (--make)
+  std::string_view extension;        // of the proposed file name, without the dot
+  std::string_view type_name;        // the save dialog's name of the file type
   std::optional<SheetFormat> sheet;  // how a sheet is encoded; none for the online photo
 };
 
@@ -33,7 +33,9 @@ static_assert([] {
   return true;
 }());
 
-inline constexpr const OutputFormat& output_format(OutputKind kind) { return OUTPUT_FORMATS[static_cast<std::size_t>(kind)]; }
+inline constexpr const OutputFormat& output_format(OutputKind kind) {
+  return OUTPUT_FORMATS[static_cast<std::size_t>(kind)];
+}
 
 // The print sheet's row for an encoding.
 inline constexpr const OutputFormat& sheet_output(SheetFormat format) {

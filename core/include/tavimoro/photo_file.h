@@ -27,6 +27,6 @@ struct PhotoFileError {
 // was measured is read on, and refused once past the limit. On Windows the name is used as wide text
 // and others may go on reading, writing or deleting the file meanwhile, as Explorer expects.
 std::expected<std::vector<std::uint8_t>, PhotoFileError> read_photo_file(const std::filesystem::path& path,
-                                                                        std::uint64_t limit = MAX_PHOTO_FILE_BYTES);
+                                                                         std::uint64_t limit = MAX_PHOTO_FILE_BYTES);
 
 }  // namespace tavimoro

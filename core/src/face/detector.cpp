@@ -194,8 +194,7 @@ void Run::build_levels() {
                   image_.pixels.data() + static_cast<std::size_t>(task.begin) * row,
                   static_cast<std::size_t>(task.end - task.begin) * row);
     } else {
-      resample_rows(image_.pixels.data(), width, level.x_taps, level.y_taps, out, task.begin, task.end,
-                    rows[worker]);
+      resample_rows(image_.pixels.data(), width, level.x_taps, level.y_taps, out, task.begin, task.end, rows[worker]);
     }
   });
 
@@ -227,9 +226,9 @@ std::vector<std::vector<Candidate>> Run::views(std::int32_t min_face, float fact
   }
   const std::size_t view_count = model_.views.size();
   std::vector<std::vector<Proposal>> found(tasks.size());
-  std::vector<ViewScratch> scratch(pool_.size(), ViewScratch{std::vector<float>(view_count),
-                                                             std::vector<float>(view_count),
-                                                             std::vector<char>(view_count)});
+  std::vector<ViewScratch> scratch(
+      pool_.size(),
+      ViewScratch{std::vector<float>(view_count), std::vector<float>(view_count), std::vector<char>(view_count)});
   pool_.run(tasks.size(), [&](std::size_t t, unsigned worker) {
     const RowTask& task = tasks[t];
     const Level& level = levels_[task.level];
@@ -238,13 +237,15 @@ std::vector<std::vector<Candidate>> Run::views(std::int32_t min_face, float fact
     std::vector<float>& first = scratch[worker].first;
     std::vector<float>& score = scratch[worker].score;
     std::vector<char>& accept = scratch[worker].accept;
-    const auto side = static_cast<std::int32_t>(static_cast<double>(static_cast<float>(WINDOW_SIDE) / level.scale) + 0.5);
+    const auto side =
+        static_cast<std::int32_t>(static_cast<double>(static_cast<float>(WINDOW_SIDE) / level.scale) + 0.5);
     const std::int32_t columns = (level.width - WINDOW_SIDE) / step_x + 1;
     for (std::int32_t row = task.begin; row < task.end; ++row) {
       const std::int32_t y = row * step_y;
       for (std::int32_t column = 0; column < columns; ++column) {
         const std::int32_t x = column * step_x;
-        const std::uint8_t* window = codes + static_cast<std::size_t>(y) * static_cast<std::size_t>(level.code_width()) +
+        const std::uint8_t* window = codes +
+                                     static_cast<std::size_t>(y) * static_cast<std::size_t>(level.code_width()) +
                                      static_cast<std::size_t>(x);
         if (view_count == 3) {
           lab_first_groups(level.views.data(), window, first.data());
@@ -292,7 +293,8 @@ std::vector<Candidate> Run::run_stage(const MlpStage& stage, const std::vector<C
     std::unique_ptr<WindowScratch>& scratch = window_scratch_[worker];
     if (!scratch) scratch = std::make_unique<WindowScratch>();
     const std::size_t end = std::min(input.size(), (t + 1) * WINDOWS_PER_TASK);
-    for (std::size_t i = t * WINDOWS_PER_TASK; i < end; ++i) results[i] = evaluate(stage, image_, input[i].box, *scratch);
+    for (std::size_t i = t * WINDOWS_PER_TASK; i < end; ++i)
+      results[i] = evaluate(stage, image_, input[i].box, *scratch);
   });
   std::vector<Candidate> accepted;
   for (const std::optional<Candidate>& result : results) {

@@ -56,10 +56,10 @@ std::vector<FaceBox> faces_in_photo(std::span<const face::Detection> detections,
   faces.reserve(detections.size());
   for (const face::Detection& d : detections) {
     faces.push_back({static_cast<float>(d.x) / factor, static_cast<float>(d.y) / factor,
-                     static_cast<float>(d.w) / factor, static_cast<float>(d.h) / factor,
-                     static_cast<float>(d.score)});
+                     static_cast<float>(d.w) / factor, static_cast<float>(d.h) / factor, static_cast<float>(d.score)});
   }
-  std::stable_sort(faces.begin(), faces.end(), [](const FaceBox& a, const FaceBox& b) { return a.w * a.h > b.w * b.h; });
+  std::stable_sort(faces.begin(), faces.end(),
+                   [](const FaceBox& a, const FaceBox& b) { return a.w * a.h > b.w * b.h; });
   return faces;
 }
 
@@ -68,7 +68,9 @@ std::vector<FaceBox> find_faces(const RgbImage& image) {
   return find_faces(image, workers);
 }
 
-std::vector<FaceBox> find_faces(const RgbImage& image, Workers& workers) { return find_faces(image, workers, GrayImage()); }
+std::vector<FaceBox> find_faces(const RgbImage& image, Workers& workers) {
+  return find_faces(image, workers, GrayImage());
+}
 
 std::vector<FaceBox> find_faces(const RgbImage& image, Workers& workers, const GrayImage& reduced) {
   // The embedded model is checked when it is built in, so this only fails on a broken build.

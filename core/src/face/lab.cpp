@@ -31,8 +31,8 @@ void lab_codes(const std::uint8_t* level, std::int32_t width, std::int32_t row_b
     for (std::size_t c = 0; c < code_width; ++c) {
       const std::uint16_t z = middle[c + 3];
       out[c] = static_cast<std::uint8_t>((z >= top[c]) << 7 | (z >= top[c + 3]) << 6 | (z >= top[c + 6]) << 5 |
-                                         (z >= middle[c]) << 4 | (z >= middle[c + 6]) << 3 |
-                                         (z >= bottom[c]) << 2 | (z >= bottom[c + 3]) << 1 | (z >= bottom[c + 6]));
+                                         (z >= middle[c]) << 4 | (z >= middle[c + 6]) << 3 | (z >= bottom[c]) << 2 |
+                                         (z >= bottom[c + 3]) << 1 | (z >= bottom[c + 6]));
     }
   }
 }

@@ -87,7 +87,8 @@ struct Parser {
     std::int32_t n_base = 0, n_bin = 0;
     if (!count(n_base, "LAB base count") || !count(n_bin, "LAB bin count")) return false;
     if (n_bin != LAB_BINS) return fail("LAB bin count is " + str(n_bin));
-    if (n_base % LAB_GROUP != 0) return fail("LAB base count " + str(n_base) + " is not a multiple of " + str(LAB_GROUP));
+    if (n_base % LAB_GROUP != 0)
+      return fail("LAB base count " + str(n_base) + " is not a multiple of " + str(LAB_GROUP));
     const auto n = static_cast<std::uint64_t>(n_base);
     if (!in.has_fields(n * 2)) return truncated();
     stage.offset_x.resize(n);
@@ -185,7 +186,8 @@ std::expected<Model, std::string> assemble(std::vector<Hierarchy> hierarchies) {
   }
   std::size_t previous = hierarchies[0].size();
   for (std::size_t h = 1; h < hierarchies.size(); ++h) {
-    if (hierarchies[h].size() != 1) return refuse("hierarchy " + std::to_string(h) + " has " + std::to_string(hierarchies[h].size()) + " groups");
+    if (hierarchies[h].size() != 1)
+      return refuse("hierarchy " + std::to_string(h) + " has " + std::to_string(hierarchies[h].size()) + " groups");
     Group& group = hierarchies[h][0];
     if (group.sources.empty()) return refuse("hierarchy " + std::to_string(h) + " has no window sources");
     for (std::int32_t source : group.sources) {
@@ -195,7 +197,8 @@ std::expected<Model, std::string> assemble(std::vector<Hierarchy> hierarchies) {
     MlpGroup& mlp = model.funnel.emplace_back();
     mlp.sources = std::move(group.sources);
     for (Stage& stage : group.stages) {
-      if (!std::holds_alternative<MlpStage>(stage)) return refuse("hierarchy " + std::to_string(h) + " holds a LAB stage");
+      if (!std::holds_alternative<MlpStage>(stage))
+        return refuse("hierarchy " + std::to_string(h) + " holds a LAB stage");
       mlp.stages.push_back(std::move(std::get<MlpStage>(stage)));
     }
     previous = 1;

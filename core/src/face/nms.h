@@ -90,9 +90,12 @@ struct Introsort {
     const std::ptrdiff_t x = lo + 1, y = lo + (hi - lo) / 2, z = hi - 1;
     using std::swap;
     if (before(a[x], a[y])) {
-      if (before(a[y], a[z])) swap(a[lo], a[y]);
-      else if (before(a[x], a[z])) swap(a[lo], a[z]);
-      else swap(a[lo], a[x]);
+      if (before(a[y], a[z]))
+        swap(a[lo], a[y]);
+      else if (before(a[x], a[z]))
+        swap(a[lo], a[z]);
+      else
+        swap(a[lo], a[x]);
     } else if (before(a[x], a[z])) {
       swap(a[lo], a[x]);
     } else if (before(a[y], a[z])) {

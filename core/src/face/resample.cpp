@@ -39,8 +39,8 @@ namespace {
 // taps go into arrays of their own, and a column and its right neighbour come from one two-byte load.
 [[gnu::target("avx2")]] void resample_rows_avx2(const std::uint8_t* source, std::int32_t sw,
                                                 std::span<const AxisTaps> x_taps, std::span<const AxisTaps> y_taps,
-                                                std::uint8_t* destination, std::int32_t row_begin,
-                                                std::int32_t row_end, std::vector<double>& rows) {
+                                                std::uint8_t* destination, std::int32_t row_begin, std::int32_t row_end,
+                                                std::vector<double>& rows) {
   const std::size_t dw = x_taps.size();
   const std::size_t wide = dw / 4 * 4;
   std::vector<std::int32_t> columns(dw);
@@ -61,7 +61,8 @@ namespace {
                        [&](std::size_t y, const AxisTaps& ty, const double* upper, const double* lower) {
                          std::uint8_t* out = destination + y * dw;
                          blend_four_rows(ty.near, ty.far, upper, lower, wide, out);
-                         for (std::size_t x = wide; x < dw; ++x) out[x] = wrap_to_byte(ty.near * upper[x] + ty.far * lower[x]);
+                         for (std::size_t x = wide; x < dw; ++x)
+                           out[x] = wrap_to_byte(ty.near * upper[x] + ty.far * lower[x]);
                        });
 }
 

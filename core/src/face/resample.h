@@ -27,9 +27,7 @@ void axis_taps(std::int32_t source_size, std::span<AxisTaps> taps);
 
 // Truncates toward zero and keeps the low 8 bits (-25.3 gives 231, 382.5 gives 126). The values
 // that reach here stay far inside the 32-bit range, so the cast is defined.
-inline std::uint8_t wrap_to_byte(double value) {
-  return static_cast<std::uint8_t>(static_cast<std::int32_t>(value));
-}
+inline std::uint8_t wrap_to_byte(double value) { return static_cast<std::uint8_t>(static_cast<std::int32_t>(value)); }
 
 inline std::uint8_t blend(const AxisTaps& tx, const AxisTaps& ty, double p00, double p10, double p01, double p11) {
   return wrap_to_byte(ty.near * (tx.near * p00 + tx.far * p10) + ty.far * (tx.near * p01 + tx.far * p11));
@@ -41,8 +39,8 @@ inline std::uint8_t blend(const AxisTaps& tx, const AxisTaps& ty, double p00, do
 // blend(y, taps, upper, lower) then writes output row y. Each output does the same double operations in
 // the same order as blending four pixels per output pixel, so the bytes are identical.
 template <typename Interpolate, typename Blend>
-void for_each_blended_row(std::span<const AxisTaps> y_taps, std::size_t row_begin, std::size_t row_end,
-                          double* upper, double* lower, Interpolate interpolate, Blend blend) {
+void for_each_blended_row(std::span<const AxisTaps> y_taps, std::size_t row_begin, std::size_t row_end, double* upper,
+                          double* lower, Interpolate interpolate, Blend blend) {
   std::int32_t upper_row = -2;
   for (std::size_t y = row_begin; y < row_end; ++y) {
     const AxisTaps& ty = y_taps[y];
@@ -66,7 +64,8 @@ void blend_rows(std::span<const AxisTaps> y_taps, std::size_t row_begin, std::si
   for_each_blended_row(y_taps, row_begin, row_end, upper, lower, interpolate,
                        [&](std::size_t y, const AxisTaps& ty, const double* up, const double* low) {
                          std::uint8_t* out = destination + y * width;
-                         for (std::size_t x = 0; x < width; ++x) out[x] = wrap_to_byte(ty.near * up[x] + ty.far * low[x]);
+                         for (std::size_t x = 0; x < width; ++x)
+                           out[x] = wrap_to_byte(ty.near * up[x] + ty.far * low[x]);
                        });
 }
 
@@ -77,7 +76,8 @@ void blend_rows(std::span<const AxisTaps> y_taps, std::size_t row_begin, std::si
   const __m128i words = _mm_setr_epi32(pairs[0], pairs[1], pairs[2], pairs[3]);
   const __m256d left = _mm256_cvtepi32_pd(_mm_and_si128(words, _mm_set1_epi32(0xff)));
   const __m256d right = _mm256_cvtepi32_pd(_mm_srli_epi32(words, 8));
-  _mm256_storeu_pd(out, _mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(near), left), _mm256_mul_pd(_mm256_loadu_pd(far), right)));
+  _mm256_storeu_pd(
+      out, _mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(near), left), _mm256_mul_pd(_mm256_loadu_pd(far), right)));
 }
 
 // The blend of two interpolated rows, four columns a step over [0, count), count a multiple of 4:
@@ -86,8 +86,8 @@ void blend_rows(std::span<const AxisTaps> y_taps, std::size_t row_begin, std::si
                                                     std::size_t count, std::uint8_t* out) {
   const __m256d ty_near = _mm256_set1_pd(near), ty_far = _mm256_set1_pd(far);
   for (std::size_t x = 0; x < count; x += 4) {
-    const __m256d value =
-        _mm256_add_pd(_mm256_mul_pd(ty_near, _mm256_loadu_pd(upper + x)), _mm256_mul_pd(ty_far, _mm256_loadu_pd(lower + x)));
+    const __m256d value = _mm256_add_pd(_mm256_mul_pd(ty_near, _mm256_loadu_pd(upper + x)),
+                                        _mm256_mul_pd(ty_far, _mm256_loadu_pd(lower + x)));
     const __m128i low = _mm_and_si128(_mm256_cvttpd_epi32(value), _mm_set1_epi32(0xff));
     const __m128i words = _mm_packus_epi32(low, low);
     const int bytes = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));

@@ -45,8 +45,9 @@ static_assert(PATCHES[55].y == 16 && PATCHES[55].w == 36 && PATCHES[55].h == 24)
 #if TAVIMORO_FACE_AVX2
 // One row of the integral images with all eight channels in one register: the SSE2 form's two
 // halves side by side, the same integer sums.
-[[gnu::target("avx2")]] void integral_row_avx2(const std::int32_t* gx, const std::int32_t* gy, const std::int32_t* above,
-                                               std::int32_t* row, std::size_t side, std::size_t channels) {
+[[gnu::target("avx2")]] void integral_row_avx2(const std::int32_t* gx, const std::int32_t* gy,
+                                               const std::int32_t* above, std::int32_t* row, std::size_t side,
+                                               std::size_t channels) {
   const __m256i keep_where_not_negative = _mm256_setr_epi32(-1, -1, 0, 0, -1, -1, 0, 0);
   __m256i run = _mm256_setzero_si256();
   for (std::size_t x = 0; x < side; ++x) {
@@ -103,8 +104,8 @@ static_assert(PATCHES[55].y == 16 && PATCHES[55].w == 36 && PATCHES[55].h == 24)
 void extract_window(const std::uint8_t* image, std::int32_t width, std::int32_t height, const Box& box,
                     WindowPixels& window) {
   // Whether the box's columns and rows lie inside the image, so that the reads need no checks.
-  const bool inside = box.x >= 0 && box.y >= 0 && std::int64_t{box.x} + box.w <= width &&
-                      std::int64_t{box.y} + box.h <= height;
+  const bool inside =
+      box.x >= 0 && box.y >= 0 && std::int64_t{box.x} + box.w <= width && std::int64_t{box.y} + box.h <= height;
   auto pixel = [&](std::int64_t x, std::int64_t y) -> std::uint8_t {
     if (!inside && (x < 0 || y < 0 || x >= width || y >= height)) return 0;
     return image[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
@@ -182,9 +183,9 @@ void WindowFeatures::compute(const WindowPixels& window) {
     for (std::size_t x = 0; x < WINDOW_SIDE; ++x) {
       const std::int32_t vx = gx[x], vy = gy[x];
       const std::int32_t ax = std::abs(vx), ay = std::abs(vy);
-      const std::array<std::int32_t, CHANNELS> channels{
-          vy >= 0 ? vx : 0, vy >= 0 ? ax : 0, vy < 0 ? vx : 0, vy < 0 ? ax : 0,
-          vx >= 0 ? vy : 0, vx >= 0 ? ay : 0, vx < 0 ? vy : 0, vx < 0 ? ay : 0};
+      const std::array<std::int32_t, CHANNELS> channels{vy >= 0 ? vx : 0, vy >= 0 ? ax : 0, vy < 0 ? vx : 0,
+                                                        vy < 0 ? ax : 0,  vx >= 0 ? vy : 0, vx >= 0 ? ay : 0,
+                                                        vx < 0 ? vy : 0,  vx < 0 ? ay : 0};
       const std::size_t at = (x + 1) * CHANNELS;
       for (std::size_t c = 0; c < CHANNELS; ++c) {
         running[c] += channels[c];

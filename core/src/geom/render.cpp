@@ -212,7 +212,8 @@ TAVIMORO_HOT void prefetch_pixel(const Source& src, const SampleTable& table, st
     const std::size_t at = static_cast<std::size_t>(std::max<std::int64_t>(top, 0)) * src.stride +
                            static_cast<std::size_t>(std::max(sx - 0.5f, 0.0f)) * 3;
     _mm_prefetch(reinterpret_cast<const char*>(src.pixels + at), _MM_HINT_T0);
-    if (at + src.stride < src.size) _mm_prefetch(reinterpret_cast<const char*>(src.pixels + at + src.stride), _MM_HINT_T0);
+    if (at + src.stride < src.size)
+      _mm_prefetch(reinterpret_cast<const char*>(src.pixels + at + src.stride), _MM_HINT_T0);
   }
 }
 
@@ -303,8 +304,8 @@ TAVIMORO_AVX2 __m256i avx2_rounded_mean(__m256 sum) {
 // operations as the SSE2 and scalar forms (no fused multiply-add), so the bytes are the same. The two
 // neighbours in a row come from one eight-byte load, so a group with a sample on the last column,
 // left of the first, or within eight bytes of the end of the source is left to the SSE2 form.
-[[gnu::target("avx2")]] std::uint64_t render_rows_four_avx2(const Source& src, const SampleTable& table,
-                                                             RgbImage& out, std::uint32_t first, std::uint32_t end) {
+[[gnu::target("avx2")]] std::uint64_t render_rows_four_avx2(const Source& src, const SampleTable& table, RgbImage& out,
+                                                            std::uint32_t first, std::uint32_t end) {
   constexpr std::uint32_t LANES = 8;
   const std::uint32_t width = out.width;
   const std::uint32_t groups = width / LANES;
@@ -343,8 +344,10 @@ TAVIMORO_AVX2 __m256i avx2_rounded_mean(__m256 sum) {
       bool at_edge = false;
       for (std::uint32_t s = 0; s < 4 && !at_edge; ++s) {
         const std::size_t at = std::size_t{s} * groups * LANES + x;
-        const __m256 sx = _mm256_add_ps(_mm256_loadu_ps(columns_x.data() + at), _mm256_set1_ps(table.row_x[std::size_t{y} * 4 + s]));
-        const __m256 sy = _mm256_add_ps(_mm256_loadu_ps(columns_y.data() + at), _mm256_set1_ps(table.row_y[std::size_t{y} * 4 + s]));
+        const __m256 sx =
+            _mm256_add_ps(_mm256_loadu_ps(columns_x.data() + at), _mm256_set1_ps(table.row_x[std::size_t{y} * 4 + s]));
+        const __m256 sy =
+            _mm256_add_ps(_mm256_loadu_ps(columns_y.data() + at), _mm256_set1_ps(table.row_y[std::size_t{y} * 4 + s]));
         const __m256 inside = _mm256_and_ps(
             _mm256_and_ps(_mm256_cmp_ps(sx, zero, _CMP_GE_OQ), _mm256_cmp_ps(sy, zero, _CMP_GE_OQ)),
             _mm256_and_ps(_mm256_cmp_ps(sx, source_width, _CMP_LE_OQ), _mm256_cmp_ps(sy, source_height, _CMP_LE_OQ)));
@@ -359,9 +362,11 @@ TAVIMORO_AVX2 __m256i avx2_rounded_mean(__m256 sum) {
         const __m256 tx = _mm256_sub_ps(px, _mm256_cvtepi32_ps(fx));
         const __m256 ty = _mm256_sub_ps(py, _mm256_cvtepi32_ps(fy));
         const __m256i x0 = _mm256_mullo_epi32(_mm256_min_epi32(_mm256_max_epi32(fx, zero_i), max_x), three_i);
-        const __m256i x1 = _mm256_mullo_epi32(_mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(fx, one_i), zero_i), max_x), three_i);
+        const __m256i x1 =
+            _mm256_mullo_epi32(_mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(fx, one_i), zero_i), max_x), three_i);
         const __m256i row0 = _mm256_mullo_epi32(_mm256_min_epi32(_mm256_max_epi32(fy, zero_i), max_y), stride);
-        const __m256i row1 = _mm256_mullo_epi32(_mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(fy, one_i), zero_i), max_y), stride);
+        const __m256i row1 =
+            _mm256_mullo_epi32(_mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(fy, one_i), zero_i), max_y), stride);
         // Offsets of the left neighbour in both rows; lanes outside read the first pixel, unused.
         const __m256i at0 = _mm256_and_si256(_mm256_add_epi32(row0, x0), inside_i);
         const __m256i at1 = _mm256_and_si256(_mm256_add_epi32(row1, x0), inside_i);
@@ -401,18 +406,20 @@ TAVIMORO_AVX2 __m256i avx2_rounded_mean(__m256 sum) {
         outside_pixels += render_rows_four(src, table, out, y, y + 1, x, x + LANES);
         continue;
       }
-      const __m256i rgb = _mm256_or_si256(
-          avx2_rounded_mean(sum_r), _mm256_or_si256(_mm256_slli_epi32(avx2_rounded_mean(sum_g), 8), _mm256_slli_epi32(avx2_rounded_mean(sum_b), 16)));
+      const __m256i rgb =
+          _mm256_or_si256(avx2_rounded_mean(sum_r), _mm256_or_si256(_mm256_slli_epi32(avx2_rounded_mean(sum_g), 8),
+                                                                    _mm256_slli_epi32(avx2_rounded_mean(sum_b), 16)));
       // Four pixels of three bytes from each half.
-      const __m256i packed = _mm256_shuffle_epi8(
-          rgb, _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12,
-                                13, 14, -1, -1, -1, -1));
+      const __m256i packed =
+          _mm256_shuffle_epi8(rgb, _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4,
+                                                    5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
       alignas(32) std::uint8_t bytes[32];
       _mm256_store_si256(reinterpret_cast<__m256i*>(bytes), packed);
       std::memcpy(row + std::size_t{x} * 3, bytes, 12);
       std::memcpy(row + std::size_t{x} * 3 + 12, bytes + 16, 12);
       const __m256i mostly_outside = _mm256_cmpgt_epi32(outside_samples, _mm256_set1_epi32(2));
-      outside_pixels += static_cast<std::uint64_t>(__builtin_popcount(_mm256_movemask_ps(_mm256_castsi256_ps(mostly_outside))));
+      outside_pixels +=
+          static_cast<std::uint64_t>(__builtin_popcount(_mm256_movemask_ps(_mm256_castsi256_ps(mostly_outside))));
     }
     if (groups * LANES < width) outside_pixels += render_rows_four(src, table, out, y, y + 1, groups * LANES, width);
   }

@@ -46,7 +46,8 @@ Format recognise(std::span<const std::uint8_t> bytes) {
     return Format::Tiff;
   if (starts_with(bytes, 0, "BM")) return Format::Bmp;
   if (starts_with(bytes, 4, "ftyp")) {
-    for (const char* brand : {"heic", "heix", "hevc", "hevx", "heim", "heis", "hevm", "hevs", "mif1", "msf1", "avif", "avis"})
+    for (const char* brand :
+         {"heic", "heix", "hevc", "hevx", "heim", "heis", "hevm", "hevs", "mif1", "msf1", "avif", "avis"})
       if (starts_with(bytes, 8, brand)) return Format::Heif;
   }
   return Format::Unknown;
@@ -98,7 +99,7 @@ void flip_in_place(RgbImage& image, int orientation) {
 RgbImage turned(const RgbImage& source, int orientation) {
   const std::uint32_t w = source.width, h = source.height;
   const auto stride = static_cast<std::ptrdiff_t>(std::size_t{w} * 3);
-  const bool upwards = orientation == 6 || orientation == 7;   // upright x runs up the stored rows
+  const bool upwards = orientation == 6 || orientation == 7;     // upright x runs up the stored rows
   const bool from_right = orientation == 7 || orientation == 8;  // upright y runs leftwards in a stored row
   const std::ptrdiff_t step = upwards ? -stride : stride;
   const std::uint8_t* pixels = source.pixels.data();
@@ -136,8 +137,7 @@ RgbImage turned(const RgbImage& source, int orientation) {
 
 // Four pixels, one to a word, as twelve bytes.
 [[gnu::target("avx2")]] inline void put_pixels(__m128i pixels, std::uint8_t* to) {
-  const __m128i bytes =
-      _mm_shuffle_epi8(pixels, _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
+  const __m128i bytes = _mm_shuffle_epi8(pixels, _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
   _mm_storel_epi64(reinterpret_cast<__m128i*>(to), bytes);
   const int last = _mm_extract_epi32(bytes, 2);
   std::memcpy(to + 8, &last, 4);
@@ -170,8 +170,8 @@ RgbImage turned(const RgbImage& source, int orientation) {
 // Puts stored rows [first, first + count) of a stored image of w x h, held one after the other from
 // `rows` on, where they belong in the upright image, for any orientation: the upright byte offset of
 // stored pixel (sx, sy) is base + sx * across + sy * down.
-void place_rows(const std::uint8_t* rows, std::uint32_t first, std::uint32_t count, std::uint32_t w,
-                std::uint32_t h, int orientation, RgbImage& upright) {
+void place_rows(const std::uint8_t* rows, std::uint32_t first, std::uint32_t count, std::uint32_t w, std::uint32_t h,
+                int orientation, RgbImage& upright) {
   const auto W = static_cast<std::ptrdiff_t>(w), H = static_cast<std::ptrdiff_t>(h);
   std::ptrdiff_t base = 0, across = 3, down = W * 3;
   switch (orientation) {
@@ -356,7 +356,8 @@ std::pair<std::uint32_t, std::uint32_t> capped_size(std::uint32_t width, std::ui
   const auto box_side = [scale](std::uint32_t side) {
     return saturate_cast<std::uint32_t>(std::floor(static_cast<float>(side) * scale));
   };
-  const double ratio = std::min(static_cast<double>(box_side(width)) / width, static_cast<double>(box_side(height)) / height);
+  const double ratio =
+      std::min(static_cast<double>(box_side(width)) / width, static_cast<double>(box_side(height)) / height);
   const auto side = [ratio](std::uint32_t original) {
     return std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::round(original * ratio)));
   };
@@ -443,7 +444,11 @@ class BandedCapFlow final : public decode::RowSink {
  public:
   BandedCapFlow(const CapTarget& target, std::uint32_t stored_width, std::uint32_t bands, unsigned threads,
                 GrayReduction* gray)
-      : target_(target), bands_(bands), stride_(std::size_t{stored_width} * 3), done_(bands, false), gray_(gray),
+      : target_(target),
+        bands_(bands),
+        stride_(std::size_t{stored_width} * 3),
+        done_(bands, false),
+        gray_(gray),
         strips_(threads) {
     std::uint32_t span = 0;
     for (std::uint32_t band = 0; band < bands; ++band) {
@@ -520,7 +525,9 @@ class BandedCapFlow final : public decode::RowSink {
             static_cast<std::uint32_t>(std::uint64_t{height} * (band + 1) / bands_)};
   }
 
-  std::uint32_t needed_by(std::uint32_t band) const { return target_.resize.source_rows_for_row(rows_of(band).second - 1); }
+  std::uint32_t needed_by(std::uint32_t band) const {
+    return target_.resize.source_rows_for_row(rows_of(band).second - 1);
+  }
 
   std::uint32_t low_water() const { return target_.resize.first_source_row(rows_of(lowest_open_).first); }
 
@@ -688,8 +695,7 @@ Result load(std::span<const std::uint8_t> bytes, Workers* given) {
   const bool swapped = swaps_sides(orientation);
   const std::uint32_t width = swapped ? stored.height : stored.width;
   const std::uint32_t height = swapped ? stored.width : stored.height;
-  if (std::min(width, height) < MIN_PHOTO_SIDE)
-    return Result(std::unexpect, LoadError::TooSmall{width, height});
+  if (std::min(width, height) < MIN_PHOTO_SIDE) return Result(std::unexpect, LoadError::TooSmall{width, height});
 
   // At most the decoded image and one image of the final size are alive at once. A capped photo
   // that needs a quarter turn is therefore resized before it is turned: the resize of the stored

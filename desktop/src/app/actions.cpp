@@ -17,7 +17,8 @@ struct Overloaded : Cases... {
   using Cases::operator()...;
 };
 
-const platform::FileFilter PHOTO_FILTER{"Photos", {"jpg", "jpeg", "png", "heic", "heif", "avif", "webp", "bmp", "tif", "tiff", "gif"}};
+const platform::FileFilter PHOTO_FILTER{
+    "Photos", {"jpg", "jpeg", "png", "heic", "heif", "avif", "webp", "bmp", "tif", "tiff", "gif"}};
 
 void move_handle(AppState& state, DragTarget target, Point position) {
   if (!state.photo || target == DragTarget::None) return;

@@ -37,10 +37,8 @@ void fatal_exception_text(DWORD code, std::array<char, 32>& text) noexcept {
 // thread; a stack overflow gets a guaranteed reserve for it below.
 LONG WINAPI on_unhandled_exception(EXCEPTION_POINTERS* failure) {
   std::array<char, 32> text{};
-  fatal_exception_text(failure != nullptr && failure->ExceptionRecord != nullptr
-                           ? failure->ExceptionRecord->ExceptionCode
-                           : 0,
-                       text);
+  fatal_exception_text(
+      failure != nullptr && failure->ExceptionRecord != nullptr ? failure->ExceptionRecord->ExceptionCode : 0, text);
   log_error_from_signal(text.data());
   platform::run_crash_report_process();
   return EXCEPTION_EXECUTE_HANDLER;
@@ -159,7 +157,7 @@ void install_panic_handler() {
   stack.ss_sp = signal_stack.data();
   stack.ss_size = signal_stack.size();
   ::sigaltstack(&stack, nullptr);
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = on_fatal_signal;
   action.sa_flags = SA_RESETHAND | SA_NODEFER | SA_ONSTACK;
   sigemptyset(&action.sa_mask);

@@ -13,17 +13,10 @@ std::string encode_subject(std::string_view subject) {
   std::string encoded;
   for (const char c : subject) {
     switch (c) {
-      case ' ':
-        encoded += "%20";
-        break;
-      case ':':
-        encoded += "%3A";
-        break;
-      case '\'':
-        encoded += "%27";
-        break;
-      default:
-        encoded += c;
+      case ' ': encoded += "%20"; break;
+      case ':': encoded += "%3A"; break;
+      case '\'': encoded += "%27"; break;
+      default: encoded += c;
     }
   }
   return encoded;

@@ -60,8 +60,8 @@ void refresh_finished(AppState& state, Gui& gui, const std::string& today) {
     auto rendered = render(CHECK_DPI);
     if (!rendered) return;
     checked = std::move(*rendered);
-    findings = shown_findings(run_checks(CheckInput{photo.face_count, *state.spec, *checked, photo.capture_date,
-                                                    today, tilt_degrees(photo.marks), CHECK_DPI}),
+    findings = shown_findings(run_checks(CheckInput{photo.face_count, *state.spec, *checked, photo.capture_date, today,
+                                                    tilt_degrees(photo.marks), CHECK_DPI}),
                               photo.face_count);
   }
   float shown_at = dpi;
@@ -79,8 +79,8 @@ void refresh_finished(AppState& state, Gui& gui, const std::string& today) {
   // Without new checks the last settled list stays: during a drag, and at a new scale.
   if (!findings) findings = state.finished ? std::move(state.finished->findings) : std::vector<CheckFinding>{};
   state.result_texture.upload(gui.textures, shown->image);
-  state.finished = FinishedCache{shown->image.width, shown->image.height, std::move(key), std::move(*findings),
-                                 idle, shown_at};
+  state.finished =
+      FinishedCache{shown->image.width, shown->image.height, std::move(key), std::move(*findings), idle, shown_at};
 }
 
 void refresh_loupe(AppState& state, Gui& gui) {

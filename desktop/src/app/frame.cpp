@@ -72,12 +72,9 @@ bool is_photo_file(const std::filesystem::path& file) {
 
 bool effective_dark(Theme theme, std::optional<bool> system_prefers_dark) {
   switch (theme) {
-    case Theme::Dark:
-      return true;
-    case Theme::Light:
-      return false;
-    case Theme::System:
-      break;
+    case Theme::Dark: return true;
+    case Theme::Light: return false;
+    case Theme::System: break;
   }
   return system_prefers_dark.value_or(false);
 }

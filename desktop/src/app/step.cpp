@@ -89,9 +89,7 @@ void take_drops(AppState& state, Gui& gui, const FrameInput& input) {
 void run_shortcuts(AppState& state, Gui& gui, const FrameInput& input) {
   for (const Shortcut shortcut : input.shortcuts) {
     switch (shortcut) {
-      case Shortcut::OpenPhoto:
-        open_photo_dialog(state, gui);
-        break;
+      case Shortcut::OpenPhoto: open_photo_dialog(state, gui); break;
       case Shortcut::SaveOnline:
         if (editing(state)) save_online_photo(state, gui, input.time);
         break;

@@ -79,8 +79,8 @@ std::optional<PhotoMessage> open_and_decode(const std::filesystem::path& path, L
   if (stop.stop_requested()) return std::nullopt;
   log_info("photo " + std::to_string(loaded->image.width) + "x" + std::to_string(loaded->image.height) +
            ", faces found: " + std::to_string(faces.face_count));
-  return PhotoMessage{PhotoReady{std::move(*loaded), std::move(display), std::move(stem), faces.marks,
-                                 faces.face_count}};
+  return PhotoMessage{
+      PhotoReady{std::move(*loaded), std::move(display), std::move(stem), faces.marks, faces.face_count}};
 }
 
 }  // namespace
@@ -130,10 +130,11 @@ PhotoJobs::~PhotoJobs() {
 void PhotoJobs::start(PhotoJob job) {
   stop_.request_stop();
   std::stop_source stop;
-  last_ = start_thread([body = body_, before = std::move(last_), job = std::move(job), token = stop.get_token()]() mutable {
-    if (before.joinable()) before.join();
-    if (!token.stop_requested()) body(std::move(job), token);
-  });
+  last_ =
+      start_thread([body = body_, before = std::move(last_), job = std::move(job), token = stop.get_token()]() mutable {
+        if (before.joinable()) before.join();
+        if (!token.stop_requested()) body(std::move(job), token);
+      });
   stop_ = std::move(stop);
 }
 

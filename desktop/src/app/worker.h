@@ -35,7 +35,7 @@ struct PhotoJob {
   std::string stem;
   std::promise<PhotoMessage> reply;
   std::function<void()> repaint;  // callable from any thread
-  float scale = 1;                 // the interface's pixels per point when the job starts
+  float scale = 1;                // the interface's pixels per point when the job starts
 };
 
 // The display copy's size for a photo of this size.

@@ -37,7 +37,8 @@ std::string shown(const std::filesystem::path& path) {
 std::pair<std::filesystem::path, bool> base_dir() {
   if (const auto appdata = env_value("APPDATA")) return {utf8_path(*appdata), false};
   // The XDG rule: a relative value is ignored, or the folder would move with the working directory.
-  if (const auto xdg = env_value("XDG_DATA_HOME"); xdg && utf8_path(*xdg).is_absolute()) return {utf8_path(*xdg), false};
+  if (const auto xdg = env_value("XDG_DATA_HOME"); xdg && utf8_path(*xdg).is_absolute())
+    return {utf8_path(*xdg), false};
   if (const auto home = env_value("HOME")) return {utf8_path(*home) / ".local/share", false};
   std::error_code error;
   return {std::filesystem::temp_directory_path(error), true};

@@ -43,7 +43,11 @@ CivilTime civil_from_seconds(long long seconds) {
   const unsigned day = static_cast<unsigned>(doy - (153 * mp + 2) / 5 + 1);
   const unsigned month = static_cast<unsigned>(mp < 10 ? mp + 3 : mp - 9);
   const long long year = yoe + era * 400 + (month <= 2 ? 1 : 0);
-  return {year, month, day, static_cast<unsigned>(rest / 3600), static_cast<unsigned>(rest / 60 % 60),
+  return {year,
+          month,
+          day,
+          static_cast<unsigned>(rest / 3600),
+          static_cast<unsigned>(rest / 60 % 60),
           static_cast<unsigned>(rest % 60)};
 }
 
@@ -114,8 +118,7 @@ void install_file_logger(const std::filesystem::path& log_file, platform::Links 
 }
 
 std::string format_log_line(std::chrono::system_clock::time_point when, LogLevel level, std::string_view message) {
-  const long long seconds =
-      std::chrono::floor<std::chrono::seconds>(when.time_since_epoch()).count();
+  const long long seconds = std::chrono::floor<std::chrono::seconds>(when.time_since_epoch()).count();
   std::string line(PREFIX_LENGTH, ' ');
   put_prefix(line.data(), seconds, level);
   line.append(message);
@@ -143,7 +146,7 @@ void log_error_from_signal(const char* message) noexcept {
   const int fd = log_fd;
   if (fd < 0) return;
   std::array<char, 512> line{};
-  struct timespec now{};
+  struct timespec now {};
   ::clock_gettime(CLOCK_REALTIME, &now);
   put_prefix(line.data(), now.tv_sec, LogLevel::Error);
   std::size_t length = PREFIX_LENGTH;

@@ -40,9 +40,7 @@ struct Gui {
   std::optional<double> repaint_after;
   bool grab_cursor = false;
 
-  void request_repaint(double seconds) {
-    repaint_after = repaint_after ? std::min(*repaint_after, seconds) : seconds;
-  }
+  void request_repaint(double seconds) { repaint_after = repaint_after ? std::min(*repaint_after, seconds) : seconds; }
 };
 
 }  // namespace tavimoro

@@ -66,10 +66,10 @@ struct SaveSheet {
 };
 }  // namespace intent
 
-using Intent = std::variant<intent::OpenPhotoDialog, intent::UseDifferentPhoto, intent::FindFaceAgain, intent::SetDrag,
-                            intent::MoveHandle, intent::SetShowGuides, intent::SetSpec, intent::SetLang,
-                            intent::SetTheme, intent::SendFeedback, intent::OpenAddress, intent::ShowWindow,
-                            intent::SetPaper, intent::SetCopies, intent::ShowFolder, intent::SaveOnline,
-                            intent::SaveSheet>;
+using Intent =
+    std::variant<intent::OpenPhotoDialog, intent::UseDifferentPhoto, intent::FindFaceAgain, intent::SetDrag,
+                 intent::MoveHandle, intent::SetShowGuides, intent::SetSpec, intent::SetLang, intent::SetTheme,
+                 intent::SendFeedback, intent::OpenAddress, intent::ShowWindow, intent::SetPaper, intent::SetCopies,
+                 intent::ShowFolder, intent::SaveOnline, intent::SaveSheet>;
 
 }  // namespace tavimoro

@@ -72,7 +72,7 @@ struct FinishedCache {
   std::string key;
   std::vector<CheckFinding> findings;
   bool full_check = false;  // CHECK_DPI with checks; false for a drag preview
-  float dpi = CHECK_DPI;  // the resolution of the render shown (shown_dpi)
+  float dpi = CHECK_DPI;    // the resolution of the render shown (shown_dpi)
 };
 
 class PhotoJobs;  // the running photo job (app/worker.h), which the state only holds

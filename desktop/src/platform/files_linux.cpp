@@ -39,7 +39,7 @@ std::expected<std::string, ReadFailure> read_regular_file(const std::filesystem:
                                                           Links links) {
   // Looked at before it is opened: opening a device can itself have effects (a line hangs up, a tape
   // rewinds). The type is checked again on the open file, which may have been swapped in between.
-  struct stat status{};
+  struct stat status {};
   if (status_of(file, links, status) != 0 || S_ISDIR(status.st_mode)) return std::unexpected(ReadFailure::Unavailable);
   if (!S_ISREG(status.st_mode)) return std::unexpected(ReadFailure::NotRegular);
   if (static_cast<std::uintmax_t>(status.st_size) > max_bytes) return std::unexpected(ReadFailure::TooLarge);
@@ -71,11 +71,11 @@ std::expected<std::string, ReadFailure> read_regular_file(const std::filesystem:
 }
 
 int open_regular_file_for_append(const std::filesystem::path& file, Links links) {
-  struct stat status{};
+  struct stat status {};
   if (status_of(file, links, status) == 0 && !S_ISREG(status.st_mode)) return -1;
   // O_NONBLOCK: opening a FIFO for writing would otherwise wait for a reader for ever.
-  Descriptor fd(::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | link_flag(links),
-                       0644));
+  Descriptor fd(
+      ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | link_flag(links), 0644));
   if (fd.get() < 0 || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) return -1;
   // Writes to a regular file never wait anyway; the flag goes so that nothing reads it as a promise.
   ::fcntl(fd.get(), F_SETFL, O_APPEND);
@@ -90,7 +90,7 @@ std::expected<void, std::string> make_private_folder(const std::filesystem::path
     return {};
   }
   if (errno != EEXIST) return std::unexpected("creating " + shown + ": " + std::strerror(errno));
-  struct stat status{};
+  struct stat status {};
   if (::lstat(folder.c_str(), &status) != 0) return std::unexpected("reading " + shown + ": " + std::strerror(errno));
   if (S_ISLNK(status.st_mode)) return std::unexpected(shown + " is a link");
   if (!S_ISDIR(status.st_mode)) return std::unexpected(shown + " is not a folder");

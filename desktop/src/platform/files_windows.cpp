@@ -76,8 +76,8 @@ std::string shown(const std::filesystem::path& path) {
 
 std::expected<std::string, ReadFailure> read_regular_file(const std::filesystem::path& file, std::size_t max_bytes,
                                                           Links links) {
-  const Handle handle(::CreateFileW(file.c_str(), GENERIC_READ, SHARE_ALL, nullptr, OPEN_EXISTING, open_flags(links),
-                                    nullptr));
+  const Handle handle(
+      ::CreateFileW(file.c_str(), GENERIC_READ, SHARE_ALL, nullptr, OPEN_EXISTING, open_flags(links), nullptr));
   // A folder cannot be opened without FILE_FLAG_BACKUP_SEMANTICS: it lands here as unavailable.
   if (!handle.valid()) return std::unexpected(ReadFailure::Unavailable);
   BY_HANDLE_FILE_INFORMATION info{};
@@ -89,7 +89,8 @@ std::expected<std::string, ReadFailure> read_regular_file(const std::filesystem:
   std::size_t length = 0;
   while (length < bytes.size()) {
     DWORD read = 0;
-    if (::ReadFile(handle.get(), bytes.data() + length, static_cast<DWORD>(bytes.size() - length), &read, nullptr) == 0) {
+    if (::ReadFile(handle.get(), bytes.data() + length, static_cast<DWORD>(bytes.size() - length), &read, nullptr) ==
+        0) {
       return std::unexpected(ReadFailure::Unavailable);
     }
     if (read == 0) break;

@@ -95,14 +95,14 @@ class Platform {
   virtual ~Platform() = default;
 
   // The native open dialog, modal; none when the user cancels or no dialog can be shown.
-  virtual std::optional<std::filesystem::path> open_file_dialog(std::string_view title, const FileFilter& filter,
-                                                                const std::optional<std::filesystem::path>& start_dir) = 0;
+  virtual std::optional<std::filesystem::path> open_file_dialog(
+      std::string_view title, const FileFilter& filter, const std::optional<std::filesystem::path>& start_dir) = 0;
 
   // The native save dialog, modal, proposing `file_name`. It asks before replacing an existing file and
   // appends the filter's first extension to a name typed without one.
-  virtual std::optional<std::filesystem::path> save_file_dialog(std::string_view title, std::string_view file_name,
-                                                                const FileFilter& filter,
-                                                                const std::optional<std::filesystem::path>& start_dir) = 0;
+  virtual std::optional<std::filesystem::path> save_file_dialog(
+      std::string_view title, std::string_view file_name, const FileFilter& filter,
+      const std::optional<std::filesystem::path>& start_dir) = 0;
 
   // Hands a web or mailto address to the user's default program; does not wait, reports nothing.
   virtual void open_address(std::string_view address) = 0;

@@ -306,8 +306,8 @@ class PortalLook {
     } else {
       const guint subscription = g_dbus_connection_signal_subscribe(
           bus, "org.freedesktop.portal.Desktop", "org.freedesktop.portal.Settings", "SettingChanged",
-          "/org/freedesktop/portal/desktop", "org.freedesktop.appearance", G_DBUS_SIGNAL_FLAGS_NONE, on_changed,
-          this, nullptr);
+          "/org/freedesktop/portal/desktop", "org.freedesktop.appearance", G_DBUS_SIGNAL_FLAGS_NONE, on_changed, this,
+          nullptr);
       GVariant* reply = g_dbus_connection_call_sync(
           bus, "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings",
           "Read", g_variant_new("(ss)", "org.freedesktop.appearance", "color-scheme"), G_VARIANT_TYPE("(v)"),
@@ -346,8 +346,8 @@ class PortalLook {
     return state;
   }
 
-  static void on_changed(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
-                         GVariant* parameters, gpointer self) {
+  static void on_changed(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
+                         gpointer self) {
     const gchar* name_space = nullptr;
     const gchar* key = nullptr;
     GVariant* value = nullptr;
@@ -376,8 +376,9 @@ class LinuxPlatform final : public Platform {
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   }
 
-  std::optional<std::filesystem::path> open_file_dialog(std::string_view title, const FileFilter& filter,
-                                                        const std::optional<std::filesystem::path>& start_dir) override {
+  std::optional<std::filesystem::path> open_file_dialog(
+      std::string_view title, const FileFilter& filter,
+      const std::optional<std::filesystem::path>& start_dir) override {
     if (!gtk_ready()) return std::nullopt;
     const std::string title_text(title);
     GtkFileChooserNative* dialog =
@@ -387,9 +388,9 @@ class LinuxPlatform final : public Platform {
     return run_dialog(dialog);
   }
 
-  std::optional<std::filesystem::path> save_file_dialog(std::string_view title, std::string_view file_name,
-                                                        const FileFilter& filter,
-                                                        const std::optional<std::filesystem::path>& start_dir) override {
+  std::optional<std::filesystem::path> save_file_dialog(
+      std::string_view title, std::string_view file_name, const FileFilter& filter,
+      const std::optional<std::filesystem::path>& start_dir) override {
     if (!gtk_ready()) return std::nullopt;
     const std::string title_text(title);
     std::string proposal(file_name);
@@ -438,15 +439,11 @@ class LinuxPlatform final : public Platform {
 
   std::optional<bool> prefers_dark() override {
     switch (portal_.state()) {
-      case PortalLook::Dark:
-        return true;
-      case PortalLook::Light:
-        return false;
-      case PortalLook::Waiting:
-        return std::nullopt;
+      case PortalLook::Dark: return true;
+      case PortalLook::Light: return false;
+      case PortalLook::Waiting: return std::nullopt;
       case PortalLook::NoPreference:
-      case PortalLook::Unavailable:
-        break;
+      case PortalLook::Unavailable: break;
     }
     if (!gtk_look_) gtk_look_ = read_gtk_look();
     return *gtk_look_;

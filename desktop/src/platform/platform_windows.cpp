@@ -33,8 +33,8 @@ std::wstring wide(std::string_view text) {
 
 std::string utf8(std::wstring_view text) {
   if (text.empty()) return {};
-  const int length = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                           nullptr, nullptr);
+  const int length =
+      ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
   if (length <= 0) return {};
   std::string result(static_cast<std::size_t>(length), '\0');
   ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), length, nullptr,
@@ -250,11 +250,12 @@ class WindowsPlatform final : public Platform {
   WindowsPlatform(const WindowsPlatform&) = delete;
   WindowsPlatform& operator=(const WindowsPlatform&) = delete;
 
-  std::optional<std::filesystem::path> open_file_dialog(std::string_view title, const FileFilter& filter,
-                                                        const std::optional<std::filesystem::path>& start_dir) override {
+  std::optional<std::filesystem::path> open_file_dialog(
+      std::string_view title, const FileFilter& filter,
+      const std::optional<std::filesystem::path>& start_dir) override {
     ComPtr<IFileOpenDialog> dialog;
-    if (!ole_ || FAILED(::CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
-                                           IID_PPV_ARGS(dialog.out())))) {
+    if (!ole_ ||
+        FAILED(::CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(dialog.out())))) {
       return std::nullopt;
     }
     FILEOPENDIALOGOPTIONS options = 0;
@@ -264,20 +265,19 @@ class WindowsPlatform final : public Platform {
     return run_dialog(*dialog.get(), owner_);
   }
 
-  std::optional<std::filesystem::path> save_file_dialog(std::string_view title, std::string_view file_name,
-                                                        const FileFilter& filter,
-                                                        const std::optional<std::filesystem::path>& start_dir) override {
+  std::optional<std::filesystem::path> save_file_dialog(
+      std::string_view title, std::string_view file_name, const FileFilter& filter,
+      const std::optional<std::filesystem::path>& start_dir) override {
     ComPtr<IFileSaveDialog> dialog;
-    if (!ole_ || FAILED(::CoCreateInstance(CLSID_FileSaveDialog, nullptr, CLSCTX_INPROC_SERVER,
-                                           IID_PPV_ARGS(dialog.out())))) {
+    if (!ole_ ||
+        FAILED(::CoCreateInstance(CLSID_FileSaveDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(dialog.out())))) {
       return std::nullopt;
     }
     FILEOPENDIALOGOPTIONS options = 0;
     dialog->GetOptions(&options);
     // The dialog adds the default extension to a name typed without one of the filter's extensions
     // before it asks about replacing, so the question is about the file that will really be written.
-    dialog->SetOptions(options | FOS_FORCEFILESYSTEM | FOS_OVERWRITEPROMPT | FOS_PATHMUSTEXIST |
-                       FOS_STRICTFILETYPES);
+    dialog->SetOptions(options | FOS_FORCEFILESYSTEM | FOS_OVERWRITEPROMPT | FOS_PATHMUSTEXIST | FOS_STRICTFILETYPES);
     prepare_dialog(*dialog.get(), title, filter, start_dir);
     if (!filter.extensions.empty()) dialog->SetDefaultExtension(wide(filter.extensions.front()).c_str());
     dialog->SetFileName(wide(file_name).c_str());
@@ -296,8 +296,8 @@ class WindowsPlatform final : public Platform {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (::CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
-                         nullptr, &startup, &process)) {
+    if (::CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                         &startup, &process)) {
       ::CloseHandle(process.hThread);
       ::CloseHandle(process.hProcess);
     }

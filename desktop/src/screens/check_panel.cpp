@@ -13,24 +13,18 @@ namespace {
 
 CheckIcon icon_for(Severity severity) {
   switch (severity) {
-    case Severity::Good:
-      return CheckIcon::Tick;
-    case Severity::Warning:
-      return CheckIcon::Exclamation;
-    case Severity::Problem:
-      return CheckIcon::Cross;
+    case Severity::Good: return CheckIcon::Tick;
+    case Severity::Warning: return CheckIcon::Exclamation;
+    case Severity::Problem: return CheckIcon::Cross;
   }
   return CheckIcon::Cross;
 }
 
 int rank(Severity severity) {
   switch (severity) {
-    case Severity::Problem:
-      return 0;
-    case Severity::Warning:
-      return 1;
-    case Severity::Good:
-      return 2;
+    case Severity::Problem: return 0;
+    case Severity::Warning: return 1;
+    case Severity::Good: return 2;
   }
   return 0;
 }
@@ -46,20 +40,16 @@ std::vector<CheckLine> check_lines(std::span<const CheckFinding> findings, Lang 
   if (all_good) lines.push_back({tr(lang, TextKey::LooksGood), Severity::Good, CheckIcon::Tick});
   for (const CheckFinding& finding : sorted) {
     if (finding.kind == FindingKind::FaceFound && !all_good) continue;
-    lines.push_back({tr(lang, finding_message(finding.kind)), finding.severity,
-                     icon_for(finding.severity)});
+    lines.push_back({tr(lang, finding_message(finding.kind)), finding.severity, icon_for(finding.severity)});
   }
   return lines;
 }
 
 Colour severity_colour(Severity severity, const Look& look) {
   switch (severity) {
-    case Severity::Good:
-      return look.good;
-    case Severity::Warning:
-      return look.warning;
-    case Severity::Problem:
-      return look.problem;
+    case Severity::Good: return look.good;
+    case Severity::Warning: return look.warning;
+    case Severity::Problem: return look.problem;
   }
   return look.problem;
 }

@@ -22,8 +22,8 @@ std::vector<Guide> size_guides(const PhotoSpec& spec) {
       {GuideKind::ChinLine, chin, chin},
   };
   if (spec.eye_line_mm) {
-    guides.push_back({GuideKind::EyeBox, spec.height_mm - spec.eye_line_mm->max_mm,
-                      spec.height_mm - spec.eye_line_mm->min_mm});
+    guides.push_back(
+        {GuideKind::EyeBox, spec.height_mm - spec.eye_line_mm->max_mm, spec.height_mm - spec.eye_line_mm->min_mm});
   }
   guides.push_back({GuideKind::CentreLine, 0, spec.height_mm});
   return guides;
@@ -50,8 +50,7 @@ void draw_guides(ImDrawList* draw, const Ui& ui, const PhotoSpec& spec, float dp
         draw->AddLine(ImVec2(min.x, y(guide.top_mm)), ImVec2(max.x, y(guide.top_mm)), ui.look.brand_blue.u32(), line);
         break;
       case GuideKind::ChinLine:
-        draw->AddLine(ImVec2(min.x, y(guide.top_mm)), ImVec2(max.x, y(guide.top_mm)), ui.look.handle_green.u32(),
-                      line);
+        draw->AddLine(ImVec2(min.x, y(guide.top_mm)), ImVec2(max.x, y(guide.top_mm)), ui.look.handle_green.u32(), line);
         break;
       case GuideKind::EyeBox:
         draw->AddRect(ImVec2(min.x, y(guide.top_mm)), ImVec2(max.x, y(guide.bottom_mm)),
@@ -94,9 +93,7 @@ void draw_legend(const AppState& state, const Ui& ui) {
         draw->AddRectFilled(min, max, premultiplied(7, 17, 34, 40));
         draw->AddRect(min, max, premultiplied(7, 17, 34, 90), 0, 0, 1.0f);
         break;
-      case GuideKind::EyeBox:
-        draw->AddRect(min, max, premultiplied(125, 75, 13, 160), 0, 0, 1.0f);
-        break;
+      case GuideKind::EyeBox: draw->AddRect(min, max, premultiplied(125, 75, 13, 160), 0, 0, 1.0f); break;
       default:
         draw->AddLine(ImVec2(min.x, middle), ImVec2(max.x, middle), ui.look.handle_green.u32(), ui.px(1.5f));
         break;

@@ -88,8 +88,8 @@ void draw_spec_picker(const AppState& state, Ui& ui) {
   ImGui::SameLine();
   const std::string current = spec_label(state.lang, *state.spec);
   // Wider only for a label that would be cut off (the longest German one).
-  const float needed = ImGui::CalcTextSize(current.c_str()).x + ImGui::GetFrameHeight() +
-                       2 * ImGui::GetStyle().FramePadding.x;
+  const float needed =
+      ImGui::CalcTextSize(current.c_str()).x + ImGui::GetFrameHeight() + 2 * ImGui::GetStyle().FramePadding.x;
   ImGui::SetNextItemWidth(std::max(ui.px(PICKER_WIDTH), needed));
   if (ImGui::BeginCombo("##spec", current.c_str(), ImGuiComboFlags_HeightLargest)) {
     for (const PhotoSpec& spec : all_specs()) {

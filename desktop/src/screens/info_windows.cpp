@@ -128,9 +128,7 @@ void draw_licenses(Ui& ui) {
         ImGui::TextUnformatted(block.text.data(), block.text.data() + block.text.size());
         ImGui::PopStyleColor();
         break;
-      case BlockKind::Table:
-        draw_table(block, index, ui);
-        break;
+      case BlockKind::Table: draw_table(block, index, ui); break;
     }
     ++index;
   }
@@ -145,7 +143,8 @@ void draw_about(const AppState& state, Ui& ui) {
     // Of the icon's own pixels at most one per screen pixel, so a small icon is not blown up.
     const float longest = static_cast<float>(std::max(state.icon->width(), state.icon->height()));
     const float shrink = std::min(1.0f, ui.px(ICON_MAX_SIDE) / longest);
-    const ImVec2 size(static_cast<float>(state.icon->width()) * shrink, static_cast<float>(state.icon->height()) * shrink);
+    const ImVec2 size(static_cast<float>(state.icon->width()) * shrink,
+                      static_cast<float>(state.icon->height()) * shrink);
     ImGui::Image(reinterpret_cast<ImTextureID>(state.icon->id()), size);
     icon_height = size.y;
     ImGui::SameLine(0, ui.px(14));
@@ -176,12 +175,9 @@ Place first_place(InfoWindow which, const Ui& ui) {
   const float below_header = ui.px(72);
   const ImVec2 display = ImGui::GetIO().DisplaySize;
   switch (which) {
-    case InfoWindow::Licenses:
-      return {ImVec2(margin, below_header), ImVec2(0, 0)};
-    case InfoWindow::Tips:
-      return {ImVec2(display.x - margin, below_header), ImVec2(1, 0)};
-    case InfoWindow::About:
-      break;
+    case InfoWindow::Licenses: return {ImVec2(margin, below_header), ImVec2(0, 0)};
+    case InfoWindow::Tips: return {ImVec2(display.x - margin, below_header), ImVec2(1, 0)};
+    case InfoWindow::About: break;
   }
   return {ImVec2(display.x - margin, display.y - margin), ImVec2(1, 1)};
 }
@@ -193,8 +189,8 @@ enum class Sizing : std::uint8_t { FitHeight, Free };
 // One floating window; `draw` fills it. The id after ### keeps the window's place when the title
 // changes language.
 template <class Draw>
-void info_window(bool shown, InfoWindow which, std::string_view title, std::string_view id, ImVec2 size,
-                 Sizing sizing, Ui& ui, Draw&& draw) {
+void info_window(bool shown, InfoWindow which, std::string_view title, std::string_view id, ImVec2 size, Sizing sizing,
+                 Ui& ui, Draw&& draw) {
   if (!shown) return;
   const std::string name = with_id(title, id);
   const Place place = first_place(which, ui);
@@ -241,8 +237,8 @@ void draw_info_windows(const AppState& state, Ui& ui) {
     const ImGuiWindow* previous = ImGui::FindWindowByName("###licenses");
     if (previous == nullptr || !previous->WasActive) ImGui::SetNextWindowScroll(ImVec2(0, 0));
   }
-  info_window(state.show_licenses, InfoWindow::Licenses, tr(state.lang, TextKey::Licenses), "licenses",
-              ui.px(620, 480), Sizing::Free, ui, [&] { draw_licenses(ui); });
+  info_window(state.show_licenses, InfoWindow::Licenses, tr(state.lang, TextKey::Licenses), "licenses", ui.px(620, 480),
+              Sizing::Free, ui, [&] { draw_licenses(ui); });
 }
 
 }  // namespace tavimoro

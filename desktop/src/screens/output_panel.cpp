@@ -24,7 +24,9 @@ constexpr std::array<PaperSize, 5> PAPER_ORDER{PaperSize::Photo4x6, PaperSize::P
                                                PaperSize::Letter, PaperSize::A4};
 
 // A translated label with an identifier of its own, so the widget stays the same one in every language.
-std::string label_with_id(const AppState& state, TextKey key, const char* id) { return with_id(tr(state.lang, key), id); }
+std::string label_with_id(const AppState& state, TextKey key, const char* id) {
+  return with_id(tr(state.lang, key), id);
+}
 
 // Beside the brand-blue button, the second choice: the card's fill inside a brand-blue outline.
 bool secondary_button(const char* label, ImVec2 size, const Look& look) {
@@ -88,9 +90,9 @@ void draw_sheet_buttons(const AppState& state, Ui& ui, float available) {
   const std::string pdf = label_with_id(state, TextKey::SaveSheetPdf, "save-sheet-pdf");
   const std::string jpeg = label_with_id(state, TextKey::SaveSheetJpeg, "save-sheet-jpeg");
   const float half = (available - style.ItemSpacing.x) / 2;
-  const float needed = std::max(ImGui::CalcTextSize(pdf.c_str(), nullptr, true).x,
-                                ImGui::CalcTextSize(jpeg.c_str(), nullptr, true).x) +
-                       2 * style.FramePadding.x;
+  const float needed =
+      std::max(ImGui::CalcTextSize(pdf.c_str(), nullptr, true).x, ImGui::CalcTextSize(jpeg.c_str(), nullptr, true).x) +
+      2 * style.FramePadding.x;
   const bool one_row = needed <= half;
   const float width = one_row ? half : available;
   if (primary_button(pdf.c_str(), ImVec2(width, ui.px(SHEET_BUTTON_HEIGHT)), ui.look)) {

@@ -58,11 +58,11 @@ constexpr float LABEL_PAD_X = 6;
 constexpr float LABEL_PAD_Y = 3;
 constexpr float LABEL_ROUNDING = 8;
 constexpr std::uint8_t LABEL_RIM_ALPHA = 150;
-constexpr float LABEL_MARGIN = 4;  // least room between a label and the card's edge
+constexpr float LABEL_MARGIN = 4;     // least room between a label and the card's edge
 constexpr float LOUPE_DISTANCE = 28;  // from the dot to the loupe's rim, each way
 constexpr float LOUPE_MARGIN = 4;
 constexpr float LOUPE_CROSS_GAP = 5;  // the pixels at the dot stay in sight
-constexpr float HEADING_GAP = 16;  // least room between a heading and the buttons beside it
+constexpr float HEADING_GAP = 16;     // least room between a heading and the buttons beside it
 constexpr float INSTRUCTION_GAP = 4;
 
 ImVec2 add(ImVec2 a, ImVec2 b) { return ImVec2(a.x + b.x, a.y + b.y); }
@@ -84,9 +84,7 @@ struct PhotoArea {
   bool contains(ImVec2 p) const { return p.x >= min.x && p.x < max.x && p.y >= min.y && p.y < max.y; }
 };
 
-float button_width(const char* label) {
-  return ImGui::CalcTextSize(label).x + 2 * ImGui::GetStyle().FramePadding.x;
-}
+float button_width(const char* label) { return ImGui::CalcTextSize(label).x + 2 * ImGui::GetStyle().FramePadding.x; }
 
 // "Your photo" on the left; the two buttons from the right edge leftwards, on the next row when the
 // column is too narrow for both, one under the other when it is too narrow for them side by side.
@@ -136,8 +134,8 @@ std::optional<std::pair<float, float>> inside_part(ImVec2 a, ImVec2 b, ImVec2 mi
   float t0 = 0;
   float t1 = 1;
   const ImVec2 d = sub(b, a);
-  const std::array<std::pair<float, float>, 4> sides{{{-d.x, a.x - min.x}, {d.x, max.x - a.x}, {-d.y, a.y - min.y},
-                                                      {d.y, max.y - a.y}}};
+  const std::array<std::pair<float, float>, 4> sides{
+      {{-d.x, a.x - min.x}, {d.x, max.x - a.x}, {-d.y, a.y - min.y}, {d.y, max.y - a.y}}};
   for (const auto& [p, q] : sides) {
     if (p == 0) {
       if (q < 0) return std::nullopt;
@@ -189,16 +187,15 @@ void dashed_segment(ImDrawList* draw, const Ui& ui, ImVec2 start, ImVec2 a, ImVe
 
 // The finished photo's four edges in the source, from the transform the 300 dpi render uses: solid on
 // the photo, dashed where the crop runs past it, so the user sees how far.
-void draw_crop_outline(ImDrawList* draw, const Ui& ui, const PhotoArea& area, const PhotoSpec& spec, const HeadMarks& marks,
-                       ImVec2 clip_min, ImVec2 clip_max) {
+void draw_crop_outline(ImDrawList* draw, const Ui& ui, const PhotoArea& area, const PhotoSpec& spec,
+                       const HeadMarks& marks, ImVec2 clip_min, ImVec2 clip_max) {
   const CropFrame frame = crop_frame(spec, marks, CHECK_DPI);
   const float across = frame.scale * static_cast<float>(frame.out_width);
   const float down = frame.scale * static_cast<float>(frame.out_height);
   const Point o = frame.origin;
   const Point right{o.x + across * frame.right.x, o.y + across * frame.right.y};
-  const std::array<Point, 4> corners{
-      o, right, Point{right.x + down * frame.down.x, right.y + down * frame.down.y},
-      Point{o.x + down * frame.down.x, o.y + down * frame.down.y}};
+  const std::array<Point, 4> corners{o, right, Point{right.x + down * frame.down.x, right.y + down * frame.down.y},
+                                     Point{o.x + down * frame.down.x, o.y + down * frame.down.y}};
   std::array<ImVec2, 4> screen;
   for (std::size_t i = 0; i < 4; ++i) screen[i] = area.on_screen(corners[i]);
   draw->PushClipRect(clip_min, clip_max, true);
@@ -244,8 +241,8 @@ Handle make_handle(const Ui& ui, ImVec2 dot, ImVec2 top_dot, ImVec2 chin_dot, Co
   const bool minus_right = minus.x > plus.x;
   ImFont* font = ui.fonts.label;
   const ImVec2 text = font->CalcTextSizeA(font->FontSize, FLT_MAX, 0, label.data(), label.data() + label.size());
-  return Handle{dot, minus_right ? minus : plus, minus_right ? plus : minus, colour, label, text,
-                ui.px(LABEL_PAD_X, LABEL_PAD_Y)};
+  return Handle{dot,  minus_right ? minus : plus,     minus_right ? plus : minus, colour, label,
+                text, ui.px(LABEL_PAD_X, LABEL_PAD_Y)};
 }
 
 // Where a handle's drawing may go: inside the card, below the instruction.
@@ -392,8 +389,8 @@ void draw_loupe(const AppState& state, const Ui& ui, const PhotoPointer& photo) 
   const float R = ui.px(LOUPE_RADIUS);
   const float away = R + ui.px(LOUPE_DISTANCE);
   const ImVec2 other_dot = top ? photo.chin_dot : photo.top_dot;
-  const ImVec2 centre = loupe_centre(dot, other_dot, ui.px(DOT_RADIUS + DOT_OUTLINE), photo.area, window, R, away,
-                                     ui.px(LOUPE_MARGIN));
+  const ImVec2 centre =
+      loupe_centre(dot, other_dot, ui.px(DOT_RADIUS + DOT_OUTLINE), photo.area, window, R, away, ui.px(LOUPE_MARGIN));
 
   const float side = static_cast<float>(LOUPE_SIDE);
   // The same photo pixels at every scale, drawn larger: the square holds them at full resolution.
@@ -467,8 +464,10 @@ PhotoPointer draw_left_card(const AppState& state, Ui& ui, float column_bottom) 
   draw_crop_outline(draw, ui, area, *state.spec, photo.marks, clip_min, clip_max);
   const ImVec2 top_dot = area.on_screen(photo.marks.top);
   const ImVec2 chin_dot = area.on_screen(photo.marks.chin);
-  const Handle top = make_handle(ui, top_dot, top_dot, chin_dot, ui.look.brand_blue, tr(state.lang, TextKey::TopOfHead));
-  const Handle chin = make_handle(ui, chin_dot, top_dot, chin_dot, ui.look.handle_green, tr(state.lang, TextKey::ChinLabel));
+  const Handle top =
+      make_handle(ui, top_dot, top_dot, chin_dot, ui.look.brand_blue, tr(state.lang, TextKey::TopOfHead));
+  const Handle chin =
+      make_handle(ui, chin_dot, top_dot, chin_dot, ui.look.handle_green, tr(state.lang, TextKey::ChinLabel));
   const bool before = labels_before(ui, top, chin, card_left, card_right);
   const float margin = ui.px(LABEL_MARGIN);
   const HandleRoom room{ImVec2(card_left + margin, instruction_bottom + 1),
@@ -543,7 +542,8 @@ ColumnFit fit_column(const ColumnParts& parts, float height, float list_height, 
   const float card_gap = CARD_GAP * scale;
   const float reach = parts.finished_rest + card_gap + parts.check_rest + card_gap + parts.output_reach;
   const float largest = FINISHED_MAX_HEIGHT * scale;
-  const float photo = std::clamp(height - BUTTONS_CLEARANCE * scale - reach - list, FINISHED_MIN_HEIGHT * scale, largest);
+  const float photo =
+      std::clamp(height - BUTTONS_CLEARANCE * scale - reach - list, FINISHED_MIN_HEIGHT * scale, largest);
   float reserved = list;
   // Two points short of the column, so that its scroll bar does not come and go over a rounding.
   if (photo == largest) reserved = std::max(list, height - reach - photo - parts.tail - 2 * scale);

@@ -14,16 +14,16 @@ namespace tavimoro {
 // The fonts, named for what they are for. Each is baked at its size in points times the scale, so text
 // is drawn at its own pixel size, never stretched; FontSize is therefore in pixels.
 struct Fonts {
-  float scale = 1;              // physical pixels per point, the same for every font
-  ImFont* body = nullptr;       // Inter 15, the default font
-  ImFont* small = nullptr;      // Inter 12.5: hints and notes under the controls
-  ImFont* label = nullptr;      // Inter 13.5: the handles' labels, the settings menu's headings
-  ImFont* fine = nullptr;       // Inter 12: the licences
-  ImFont* lead = nullptr;       // Inter 17: the start screen's button and its wait
-  ImFont* heading = nullptr;    // Fredoka 19: a card's heading
-  ImFont* title = nullptr;      // Fredoka 20: the tips' heading
-  ImFont* banner = nullptr;     // Fredoka 24: the drop overlay's call
-  ImFont* brand = nullptr;      // Fredoka 40: the name on the splash
+  float scale = 1;                // physical pixels per point, the same for every font
+  ImFont* body = nullptr;         // Inter 15, the default font
+  ImFont* small = nullptr;        // Inter 12.5: hints and notes under the controls
+  ImFont* label = nullptr;        // Inter 13.5: the handles' labels, the settings menu's headings
+  ImFont* fine = nullptr;         // Inter 12: the licences
+  ImFont* lead = nullptr;         // Inter 17: the start screen's button and its wait
+  ImFont* heading = nullptr;      // Fredoka 19: a card's heading
+  ImFont* title = nullptr;        // Fredoka 20: the tips' heading
+  ImFont* banner = nullptr;       // Fredoka 24: the drop overlay's call
+  ImFont* brand = nullptr;        // Fredoka 40: the name on the splash
   ImFont* brand_small = nullptr;  // Fredoka 26: the name in About
 };
 
@@ -39,7 +39,8 @@ struct Colour {
 // `amount` of the way from one colour to the other, opaque: the hovered and pressed shades of a fill.
 inline Colour mix(Colour from, Colour to, float amount) {
   const auto channel = [amount](std::uint8_t a, std::uint8_t b) {
-    return static_cast<std::uint8_t>(static_cast<float>(a) + (static_cast<float>(b) - static_cast<float>(a)) * amount + 0.5f);
+    return static_cast<std::uint8_t>(static_cast<float>(a) + (static_cast<float>(b) - static_cast<float>(a)) * amount +
+                                     0.5f);
   };
   return Colour{channel(from.r, to.r), channel(from.g, to.g), channel(from.b, to.b), 255};
 }
@@ -48,7 +49,7 @@ inline Colour mix(Colour from, Colour to, float amount) {
 struct Look {
   bool dark = false;
   Colour window_background;
-  Colour text;  // ordinary text
+  Colour text;    // ordinary text
   Colour header;  // also the card fill
   Colour card_border;
   Colour toast_success;

@@ -71,7 +71,8 @@ void end_card(Card& card, const Look& look) {
 
 bool primary_button(const char* label, ImVec2 size, const Look& look) {
   const Colour blue = look.brand_blue;
-  const Colour hover{static_cast<std::uint8_t>(std::min(blue.r + 22, 255)), static_cast<std::uint8_t>(std::min(blue.g + 22, 255)),
+  const Colour hover{static_cast<std::uint8_t>(std::min(blue.r + 22, 255)),
+                     static_cast<std::uint8_t>(std::min(blue.g + 22, 255)),
                      static_cast<std::uint8_t>(std::min(blue.b + 22, 255))};
   const Colour active{static_cast<std::uint8_t>(blue.r * 0.85f), static_cast<std::uint8_t>(blue.g * 0.85f),
                       static_cast<std::uint8_t>(blue.b * 0.85f)};

@@ -13,7 +13,6 @@
 #include "base/log.h"
 #include "tavimoro/durable_write.h"
 
-
 namespace tavimoro {
 namespace {
 
@@ -48,16 +47,13 @@ std::expected<Json, std::string> parse_json(std::string_view bytes) {
         if (depth >= MAX_NESTING) throw TooDeep{};
         open_objects.emplace_back();
         break;
-      case Json::parse_event_t::object_end:
-        open_objects.pop_back();
-        break;
+      case Json::parse_event_t::object_end: open_objects.pop_back(); break;
       case Json::parse_event_t::key:
         if (!open_objects.back().insert(parsed.get<std::string>()).second && !duplicate) {
           duplicate = parsed.get<std::string>();
         }
         break;
-      default:
-        break;
+      default: break;
     }
     return true;
   };
@@ -91,20 +87,19 @@ std::string shown(const std::filesystem::path& path) {
   }
 }
 
-
 // The file's content, or none when it is missing, unreadable or a folder (silently), or no regular
 // file or too large to be settings (with the one warning of a broken file).
 std::optional<std::string> read_settings_file(const std::filesystem::path& file, platform::Links links) {
   auto bytes = platform::read_regular_file(file, SETTINGS_MAX_BYTES, links);
   if (bytes) return std::move(*bytes);
   switch (bytes.error()) {
-    case platform::ReadFailure::Unavailable:
-      break;
+    case platform::ReadFailure::Unavailable: break;
     case platform::ReadFailure::NotRegular:
       log_warn("settings.json unreadable (not a regular file); using defaults");
       break;
     case platform::ReadFailure::TooLarge:
-      log_warn("settings.json unreadable (larger than " + std::to_string(SETTINGS_MAX_BYTES) + " bytes); using defaults");
+      log_warn("settings.json unreadable (larger than " + std::to_string(SETTINGS_MAX_BYTES) +
+               " bytes); using defaults");
       break;
   }
   return std::nullopt;
@@ -119,7 +114,8 @@ std::expected<void, std::string> write_settings(const std::filesystem::path& fol
   const std::filesystem::path file = folder / SETTINGS_FILE_NAME;
   const auto written = write_file_durably(
       file, std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()), SETTINGS_TEMP_NAME);
-  if (!written) return fail("writing " + shown(file) + " through " + std::string(SETTINGS_TEMP_NAME) + ": " + written.error());
+  if (!written)
+    return fail("writing " + shown(file) + " through " + std::string(SETTINGS_TEMP_NAME) + ": " + written.error());
   return {};
 }
 

@@ -20,8 +20,8 @@ std::string_view theme_id(Theme theme);
 std::optional<Theme> theme_from_id(std::string_view id);
 
 struct Settings {
-  std::uint32_t schema = 0;                       // read but not used; always written as 1
-  std::optional<Lang> lang;                       // absent: chosen from the environment
+  std::uint32_t schema = 0;  // read but not used; always written as 1
+  std::optional<Lang> lang;  // absent: chosen from the environment
   Theme theme = Theme::System;
   std::optional<std::string> spec;                // a SpecId as stored, not yet resolved
   std::optional<std::filesystem::path> last_dir;  // absent: dialogs open in their own default folder

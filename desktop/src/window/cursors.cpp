@@ -29,11 +29,11 @@ float rounded_box_distance(float cx, float cy, float half_w, float half_h, float
 // Four fingers spread a little, the thumb out to the side, on a rounded palm.
 float hand_distance(float x, float y) {
   static constexpr Capsule PARTS[] = {
-      {10.6f, 17.0f, 9.6f, 6.6f, 2.35f},    // index
-      {15.1f, 16.0f, 15.1f, 4.2f, 2.35f},   // middle
-      {19.6f, 16.0f, 20.3f, 5.3f, 2.35f},   // ring
-      {23.8f, 17.5f, 25.3f, 9.6f, 2.2f},    // little
-      {10.5f, 23.0f, 4.4f, 16.2f, 2.35f},   // thumb
+      {10.6f, 17.0f, 9.6f, 6.6f, 2.35f},   // index
+      {15.1f, 16.0f, 15.1f, 4.2f, 2.35f},  // middle
+      {19.6f, 16.0f, 20.3f, 5.3f, 2.35f},  // ring
+      {23.8f, 17.5f, 25.3f, 9.6f, 2.2f},   // little
+      {10.5f, 23.0f, 4.4f, 16.2f, 2.35f},  // thumb
   };
   float d = rounded_box_distance(17.0f, 21.6f, 8.3f, 6.4f, 4.0f, x, y);
   for (const Capsule& part : PARTS) d = std::min(d, capsule_distance(part, x, y));

@@ -45,8 +45,7 @@ bool InputCollector::take(const SDL_Event& event, FrameInput& input) {
       const SDL_Keycode key = event.key.keysym.sym;
       return (event.key.keysym.mod & KMOD_CTRL) != 0 && (key == SDLK_o || key == SDLK_s || key == SDLK_p);
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 

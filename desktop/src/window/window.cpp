@@ -139,8 +139,8 @@ std::expected<void, std::string> run_window(const WindowGeometry& geometry, cons
   const int y = geometry.position ? to_pixels(geometry.position->y, scale) : SDL_WINDOWPOS_CENTERED;
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE;
   if (geometry.maximized) flags |= SDL_WINDOW_MAXIMIZED;
-  system.window = SDL_CreateWindow("Tavimoro", x, y, to_pixels(geometry.width, scale),
-                                   to_pixels(geometry.height, scale), flags);
+  system.window =
+      SDL_CreateWindow("Tavimoro", x, y, to_pixels(geometry.width, scale), to_pixels(geometry.height, scale), flags);
   if (system.window == nullptr) return std::unexpected(sdl_error("could not create the window"));
   SDL_SetWindowMinimumSize(system.window, to_pixels(geometry.min_width, scale), to_pixels(geometry.min_height, scale));
   if (icon) set_icon(system.window, *icon);
@@ -200,7 +200,8 @@ std::expected<void, std::string> run_window(const WindowGeometry& geometry, cons
       }
       // Another monitor, or the system's scale changed: Windows resizes the window for a new DPI.
       if (event.type == SDL_WINDOWEVENT && event.window.windowID == window_id &&
-          (event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
+          (event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED ||
+           event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
         rescale_to = scale_for(platform::window_dpi(system.window));
       }
       // Raw window-system events arrive for everything the X server says; only input needs frames.

@@ -30,12 +30,11 @@ WindowGeometry choose_window_geometry(std::optional<WorkArea> work_area, float d
   geometry.height = std::max(work_height - 48, 480.0f);
   geometry.min_width = std::min(geometry.width, 720.0f);
   geometry.min_height = std::min(geometry.height, 520.0f);
-  geometry.position = WindowPosition{static_cast<float>(work_area->left) / scale + 8,
-                                     static_cast<float>(work_area->top) / scale + 8};
+  geometry.position =
+      WindowPosition{static_cast<float>(work_area->left) / scale + 8, static_cast<float>(work_area->top) / scale + 8};
   geometry.maximized = true;
   geometry.centered = false;
-  geometry.log_text =
-      "small work area " + shortest(work_width) + "x" + shortest(work_height) + ": opening maximized";
+  geometry.log_text = "small work area " + shortest(work_width) + "x" + shortest(work_height) + ": opening maximized";
   return geometry;
 }
 

@@ -33,8 +33,12 @@ class BandFile {
  public:
   BandFile(std::span<const std::uint8_t> bytes, std::uint64_t pixels_at, std::uint64_t row_bytes, bool core_header,
            bool top_down)
-      : bytes_(bytes), pixels_at_(pixels_at), row_bytes_(row_bytes), top_down_(top_down),
-        height_at_(core_header ? 20 : 22), height_size_(core_header ? 2 : 4) {}
+      : bytes_(bytes),
+        pixels_at_(pixels_at),
+        row_bytes_(row_bytes),
+        top_down_(top_down),
+        height_at_(core_header ? 20 : 22),
+        height_size_(core_header ? 2 : 4) {}
 
   // Rows [first, first + count) of the upright image; a file stored bottom up holds them in the other
   // order at the other end, and stb_image turns them round as it does for a whole file.
@@ -144,7 +148,8 @@ Decoded decode_bmp(std::span<const std::uint8_t> bytes) {
       const char* reason = stbi_failure_reason();
       return std::unexpected(std::string(reason != nullptr ? reason : "BMP could not be decoded"));
     }
-    if (w != width || h != static_cast<int>(rows)) return std::unexpected(std::string("BMP size does not match its header"));
+    if (w != width || h != static_cast<int>(rows))
+      return std::unexpected(std::string("BMP size does not match its header"));
     std::copy_n(band.get(), std::size_t{rows} * row_out, stored.image.row(first));
   }
   return stored;

@@ -19,7 +19,8 @@ struct Reader {
 int read_bytes(GifFileType* gif, GifByteType* out, int length) {
   auto* reader = static_cast<Reader*>(gif->UserData);
   if (length <= 0) return 0;
-  const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(length), reader->bytes.size() - reader->offset);
+  const std::size_t count =
+      std::min<std::size_t>(static_cast<std::size_t>(length), reader->bytes.size() - reader->offset);
   std::memcpy(out, reader->bytes.data() + reader->offset, count);
   reader->offset += count;
   return static_cast<int>(count);

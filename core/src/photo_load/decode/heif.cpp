@@ -55,8 +55,8 @@ std::expected<Primary, std::string> open_primary(std::span<const std::uint8_t> b
   if (!primary.context) return std::unexpected(std::string("HEIF: out of memory"));
   heif_context_set_maximum_image_size_limit(primary.context.get(), MAX_SIDE);
   // The bytes outlive the context, which only borrows them.
-  if (const heif_error error = heif_context_read_from_memory_without_copy(primary.context.get(), bytes.data(),
-                                                                        bytes.size(), nullptr);
+  if (const heif_error error =
+          heif_context_read_from_memory_without_copy(primary.context.get(), bytes.data(), bytes.size(), nullptr);
       error.code != heif_error_Ok)
     return std::unexpected(error_text(error));
   heif_image_handle* handle = nullptr;
@@ -81,8 +81,8 @@ std::vector<std::uint8_t> exif_of(heif_image_handle* handle, std::size_t file_si
   if (size < 4 || size > file_size) return {};
   std::vector<std::uint8_t> block(size);
   if (heif_image_handle_get_metadata(handle, id, block.data()).code != heif_error_Ok) return {};
-  const std::uint64_t offset = std::uint64_t{block[0]} << 24 | std::uint64_t{block[1]} << 16 |
-                               std::uint64_t{block[2]} << 8 | block[3];
+  const std::uint64_t offset =
+      std::uint64_t{block[0]} << 24 | std::uint64_t{block[1]} << 16 | std::uint64_t{block[2]} << 8 | block[3];
   if (offset >= size - 4) return {};
   block.erase(block.begin(), block.begin() + 4 + static_cast<std::ptrdiff_t>(offset));
   return block;
@@ -108,7 +108,10 @@ std::optional<HeifHeader> heif_header(std::span<const std::uint8_t> bytes) {
   const std::uint32_t width = primary->width, height = primary->height;
   const std::uint64_t working = decoder_bytes(width, height, is_deep(primary->handle.get()));
   const std::uint64_t image = rgb_bytes(width, height);
-  return HeifHeader{{width, height}, working > std::numeric_limits<std::uint64_t>::max() - image ? std::numeric_limits<std::uint64_t>::max() : working + image};
+  return HeifHeader{{width, height},
+                    working > std::numeric_limits<std::uint64_t>::max() - image
+                        ? std::numeric_limits<std::uint64_t>::max()
+                        : working + image};
 }
 
 Decoded decode_heif(std::span<const std::uint8_t> bytes) {

@@ -119,7 +119,8 @@ Decoded decode_png(std::span<const std::uint8_t> bytes) {
     return std::unexpected(std::string(spng_strerror(error)));
   const std::size_t count = std::size_t{ihdr.width} * ihdr.height;
   if (exceeds_alloc_limit(size)) return std::unexpected(too_large("PNG"));
-  if (size < count * (wide ? samples * 2 : 3)) return std::unexpected(std::string("PNG decoder gave an unexpected size"));
+  if (size < count * (wide ? samples * 2 : 3))
+    return std::unexpected(std::string("PNG decoder gave an unexpected size"));
 
   std::vector<std::uint8_t> buffer(size);
   if (const int error = spng_decode_image(ctx.get(), buffer.data(), buffer.size(), format, 0))

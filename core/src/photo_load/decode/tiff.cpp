@@ -24,7 +24,8 @@ struct Source {
 tmsize_t read_proc(thandle_t handle, void* out, tmsize_t size) {
   auto* source = static_cast<Source*>(handle);
   if (size <= 0 || source->offset >= source->bytes.size()) return 0;
-  const std::size_t count = std::min<std::uint64_t>(static_cast<std::uint64_t>(size), source->bytes.size() - source->offset);
+  const std::size_t count =
+      std::min<std::uint64_t>(static_cast<std::uint64_t>(size), source->bytes.size() - source->offset);
   std::memcpy(out, source->bytes.data() + source->offset, count);
   source->offset += count;
   return static_cast<tmsize_t>(count);
@@ -43,7 +44,8 @@ toff_t seek_proc(thandle_t handle, toff_t offset, int whence) {
   else if (whence != SEEK_SET)
     return static_cast<toff_t>(-1);
   const auto delta = static_cast<std::int64_t>(offset);
-  if (whence != SEEK_SET && delta < 0 && static_cast<std::uint64_t>(-(delta + 1)) >= base) return static_cast<toff_t>(-1);
+  if (whence != SEEK_SET && delta < 0 && static_cast<std::uint64_t>(-(delta + 1)) >= base)
+    return static_cast<toff_t>(-1);
   source->offset = base + offset;  // wraps back for a negative delta
   return source->offset;
 }
@@ -185,10 +187,12 @@ Decoded read_samples(TIFF* tiff, const Source& source, Layout layout, std::uint1
   }
   // At most 2^32 samples of 8 bytes in a row, so only the product with the rows can overflow.
   const std::uint64_t row_bytes = std::uint64_t{block_width} * (layout.separate ? 1 : samples) * layout.sample_bytes;
-  const std::uint64_t needed = block_height != 0 && row_bytes > UINT64_MAX / block_height ? UINT64_MAX : row_bytes * block_height;
+  const std::uint64_t needed =
+      block_height != 0 && row_bytes > UINT64_MAX / block_height ? UINT64_MAX : row_bytes * block_height;
   if (block_width == 0 || block_height == 0 || block_bytes == 0 || block_bytes < needed)
     return std::unexpected(failure(source, "TIFF strip or tile layout is not readable"));
-  if (exceeds_alloc_limit(rgb_bytes(layout.width, layout.height), block_bytes)) return std::unexpected(too_large("TIFF"));
+  if (exceeds_alloc_limit(rgb_bytes(layout.width, layout.height), block_bytes))
+    return std::unexpected(too_large("TIFF"));
 
   RgbImage image(layout.width, layout.height);
   std::vector<std::uint8_t> block(block_bytes);
