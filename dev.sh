@@ -28,13 +28,13 @@ BUILD_PACKAGES=(
   libexiv2-dev libfreetype-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
 )
 APP_PACKAGES=(libgl1-mesa-dri libglx-mesa0 xdg-utils)
-# The real-window tests, fixtures, PDF and package checks, the clean-root package test and the Windows
-# sources' compile check.
+# The real-window tests, fixtures, PDF and package checks, the clean-root package test, the Windows
+# sources' compile check and the layout check.
 TEST_PACKAGES=(
   xvfb xauth libgl1-mesa-dri libglx-mesa0 xfonts-base x11-utils xdotool python3
   poppler-utils qpdf libjpeg-turbo-progs imagemagick bc libheif-examples libimage-exiftool-perl
   desktop-file-utils appstream dpkg-dev file lintian man-db libglib2.0-bin debootstrap bash-completion
-  g++-mingw-w64-x86-64-posix
+  g++-mingw-w64-x86-64-posix clang-format-14
 )
 BENCH_PACKAGES=()
 PACKAGE_PACKAGES=(dpkg-dev file)
