@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include "photo_load_host_tools.h"
 #include "tavimoro/utf8.h"
 
 namespace tavimoro::cli::testing {
@@ -84,23 +85,6 @@ std::vector<std::string> folder_entries(const std::filesystem::path& folder) {
 
 namespace {
 
-// One argument quoted for the C runtime's parser of the child: backslashes before a quote doubled.
-std::wstring quoted(const std::wstring& arg) {
-  std::wstring text = L"\"";
-  std::size_t slashes = 0;
-  for (const wchar_t c : arg) {
-    if (c == L'\\') {
-      ++slashes;
-      continue;
-    }
-    text.append(c == L'"' ? slashes * 2 + 1 : slashes, L'\\');
-    slashes = 0;
-    text += c;
-  }
-  text.append(slashes * 2, L'\\');
-  return text + L"\"";
-}
-
 HANDLE inheritable(const std::filesystem::path& file, bool write) {
   SECURITY_ATTRIBUTES security{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   return ::CreateFileW(file.c_str(), write ? GENERIC_WRITE : GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -121,8 +105,8 @@ RunResult run_program(const std::filesystem::path& program, const std::vector<st
   const std::filesystem::path in_file = options.stdin_file ? *options.stdin_file : capture / "empty";
   if (!options.stdin_file) write_bytes(in_file, {});
 
-  std::wstring command = quoted(program.native());
-  for (const std::string& arg : args) command += L" " + quoted(utf8_path(arg).native());
+  std::wstring command = fixtures::quoted_argument(program.native());
+  for (const std::string& arg : args) command += L" " + fixtures::quoted_argument(utf8_path(arg).native());
   for (const std::string& assignment : options.env) ::_putenv(assignment.c_str());
 
   STARTUPINFOW startup{};

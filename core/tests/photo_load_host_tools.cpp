@@ -68,23 +68,6 @@ std::wstring wide(const std::string& text) {
   return out;
 }
 
-// One argument quoted as Wine splits a command line into a Linux program's arguments: backslashes
-// before a quote doubled.
-std::wstring quoted(const std::wstring& arg) {
-  std::wstring text = L"\"";
-  std::size_t slashes = 0;
-  for (const wchar_t c : arg) {
-    if (c == L'\\') {
-      ++slashes;
-      continue;
-    }
-    text.append(c == L'"' ? slashes * 2 + 1 : slashes, L'\\');
-    slashes = 0;
-    text += c;
-  }
-  text.append(slashes * 2, L'\\');
-  return text + L"\"";
-}
 #endif
 
 }  // namespace
@@ -121,9 +104,9 @@ HostRun run_host_program(const std::string& program, const std::vector<std::stri
   const std::string script =
       "export PATH=/usr/local/bin:/usr/bin:/bin; s=$1; shift; \"$@\" </dev/null >/dev/null 2>\"$s.err\"; "
       "echo $? >\"$s.part\" && mv \"$s.part\" \"$s\"";
-  std::wstring command =
-      L"sh -c " + quoted(wide(script)) + L" sh " + quoted(wide(host_path(status_file))) + L" " + quoted(wide(program));
-  for (const std::string& arg : args) command += L" " + quoted(wide(arg));
+  std::wstring command = L"sh -c " + quoted_argument(wide(script)) + L" sh " +
+                         quoted_argument(wide(host_path(status_file))) + L" " + quoted_argument(wide(program));
+  for (const std::string& arg : args) command += L" " + quoted_argument(wide(arg));
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION process{};
@@ -189,6 +172,24 @@ HostRun run_host_program(const std::string& program, const std::vector<std::stri
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_text(err_file)};
 }
 
+#endif
+
+#ifdef _WIN32
+std::wstring quoted_argument(const std::wstring& arg) {
+  std::wstring text = L"\"";
+  std::size_t slashes = 0;
+  for (const wchar_t c : arg) {
+    if (c == L'\\') {
+      ++slashes;
+      continue;
+    }
+    text.append(c == L'"' ? slashes * 2 + 1 : slashes, L'\\');
+    slashes = 0;
+    text += c;
+  }
+  text.append(slashes * 2, L'\\');
+  return text + L"\"";
+}
 #endif
 
 }  // namespace tavimoro::fixtures

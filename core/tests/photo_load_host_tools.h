@@ -23,4 +23,10 @@ struct HostRun {
 // Runs a program of host_program's with its arguments and waits for it (two minutes at most).
 HostRun run_host_program(const std::string& program, const std::vector<std::string>& args);
 
+#ifdef _WIN32
+// One argument quoted for a Windows command line, as the C runtime's parser reads it back (and Wine,
+// splitting one into a Linux program's arguments): backslashes before a quote doubled.
+std::wstring quoted_argument(const std::wstring& arg);
+#endif
+
 }  // namespace tavimoro::fixtures
