@@ -40,7 +40,8 @@ run() {
   local name=$1 pid window drawn
   XDG_DATA_HOME=$work/$name timeout -k 5 90 "$app" >"$work/$name.out" 2>&1 &
   pid=$!
-  window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Tavimoro$' | head -n 1)
+  # A search that times out must not end the script: the missing window is reported below.
+  window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Tavimoro$' | head -n 1 || true)
   if [[ -z $window ]]; then
     echo "$name: no window appeared" >>"$work/problems"
   else

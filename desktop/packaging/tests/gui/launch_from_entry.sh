@@ -22,8 +22,7 @@ export XDG_DATA_DIRS=$root/usr/share:/usr/share PATH=$root/usr/bin:$PATH
 mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME"
 GUI_LOG=$XDG_DATA_HOME/Brennwick/Tavimoro/logs/tavimoro.log
 timeout 30 gio launch "$entry" "$photo" >"$GUI_WORK/app.out" 2>&1 || gui_fail "gio launch failed: $(cat "$GUI_WORK/app.out")"
-GUI_WINDOW=$(timeout 60 xdotool search --sync --onlyvisible --name '^Tavimoro$' | head -n 1)
-[[ -n $GUI_WINDOW ]] || gui_fail "no window appeared"
+gui_wait_app_window 60
 # The process is no child of ours: gio started it.
 GUI_PID=$(xdotool getwindowpid "$GUI_WINDOW")
 [[ $(readlink "/proc/$GUI_PID/exe") == "$program" ]] ||
