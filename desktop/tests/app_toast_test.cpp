@@ -45,19 +45,19 @@ const ImGuiWindow* cards_column() {
 
 // A toast of 400 x 40 px that wraps into as many lines of 40 px as it needs to be no wider than
 // `max_width`, each line as long as the others.
-ScreenSize wrapping_toast(float max_width) {
+WindowSize wrapping_toast(float max_width) {
   const float lines = std::ceil(400 / max_width);
-  return ScreenSize{400 / lines, 40 * lines};
+  return WindowSize{400 / lines, 40 * lines};
 }
 
 TEST(ToastPlace, InTheMiddleUnlessThatCoversWhatMustStayInViewThenBesideItOnTheSameLine) {
-  const ScreenSize window{1000, 600};
+  const WindowSize window{1000, 600};
   const ToastRoom room;  // 16 from the sides, 40 above the bottom, 8 from what it leaves uncovered
   struct Case {
     const char* what;
-    std::vector<ScreenRect> keep;
-    std::vector<ScreenRect> rather;
-    ScreenRect expected;
+    std::vector<WindowRect> keep;
+    std::vector<WindowRect> rather;
+    WindowRect expected;
   };
   const std::vector<Case> cases{
       {"nothing in the way", {}, {}, {300, 520, 700, 560}},

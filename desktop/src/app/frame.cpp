@@ -138,7 +138,7 @@ void update(AppState& state, Gui& gui, const FrameInput& input) {
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     const ToastRoom room{ui.px(16), ui.px(40), ui.px(8), ui.px(200)};
     const ToastPlace place = place_toast(
-        ScreenSize{display.x, display.y}, ui.keep_clear, ui.rather_clear,
+        WindowSize{display.x, display.y}, ui.keep_clear, ui.rather_clear,
         [&](float max_width) { return toast_size(state, ui, max_width); }, room);
     draw_toast(state, ui, place.rect, place.max_width);
     gui.request_repaint(STATUS_REPAINT);

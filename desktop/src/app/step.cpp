@@ -113,8 +113,8 @@ namespace {
 
 // The toast along its line at the bottom, in the gap that holds it best between the rectangles `kept`
 // (already grown by the clearance); none when no gap does.
-std::optional<ToastPlace> toast_beside(ScreenSize window, std::span<const ScreenRect> kept,
-                                       const std::function<ScreenSize(float)>& measure, const ToastRoom& room,
+std::optional<ToastPlace> toast_beside(WindowSize window, std::span<const WindowRect> kept,
+                                       const std::function<WindowSize(float)>& measure, const ToastRoom& room,
                                        float first_band) {
   const float bottom = window.height - room.bottom;
   const float middle = window.width / 2;
@@ -124,7 +124,7 @@ std::optional<ToastPlace> toast_beside(ScreenSize window, std::span<const Screen
   float band = first_band;
   for (int round = 0; round < 4; ++round) {
     std::vector<std::pair<float, float>> blocked;
-    for (const ScreenRect& rect : kept) {
+    for (const WindowRect& rect : kept) {
       if (rect.top < bottom && rect.bottom > bottom - band) blocked.emplace_back(rect.left, rect.right);
     }
     std::ranges::sort(blocked);
@@ -142,13 +142,13 @@ std::optional<ToastPlace> toast_beside(ScreenSize window, std::span<const Screen
     for (const auto& [left, right] : gaps) {
       if (right - left < room.least_width) continue;
       const float max_width = right - left;
-      const ScreenSize size = measure(max_width);
+      const WindowSize size = measure(max_width);
       tallest = std::max(tallest, size.height);
       // In the middle of its gap: moved at all, it looks placed there, not pushed.
       const float half = size.width / 2;
       const float centre = (left + right) / 2;
-      const ToastPlace place{ScreenRect{centre - half, bottom - size.height, centre + half, bottom}, max_width};
-      if (std::ranges::any_of(kept, [&](const ScreenRect& rect) { return place.rect.overlaps(rect); })) continue;
+      const ToastPlace place{WindowRect{centre - half, bottom - size.height, centre + half, bottom}, max_width};
+      if (std::ranges::any_of(kept, [&](const WindowRect& rect) { return place.rect.overlaps(rect); })) continue;
       const float shift = std::abs(centre - middle);
       if (!best || place.rect.height() < best->rect.height() ||
           (place.rect.height() == best->rect.height() && shift < best_shift)) {
@@ -164,21 +164,21 @@ std::optional<ToastPlace> toast_beside(ScreenSize window, std::span<const Screen
 
 }  // namespace
 
-ToastPlace place_toast(ScreenSize window, std::span<const ScreenRect> keep_clear,
-                       std::span<const ScreenRect> rather_clear,
-                       const std::function<ScreenSize(float max_width)>& measure, const ToastRoom& room) {
+ToastPlace place_toast(WindowSize window, std::span<const WindowRect> keep_clear,
+                       std::span<const WindowRect> rather_clear,
+                       const std::function<WindowSize(float max_width)>& measure, const ToastRoom& room) {
   const float widest = std::max(window.width - 2 * room.side, 1.0f);
-  const ScreenSize natural = measure(widest);
+  const WindowSize natural = measure(widest);
   const float bottom = window.height - room.bottom;
   const float middle = window.width / 2;
   const ToastPlace usual{
-      ScreenRect{middle - natural.width / 2, bottom - natural.height, middle + natural.width / 2, bottom}, widest};
-  std::vector<ScreenRect> firm;
-  for (const ScreenRect& rect : keep_clear) firm.push_back(rect.grown(room.clearance));
-  std::vector<ScreenRect> all = firm;
-  for (const ScreenRect& rect : rather_clear) all.push_back(rect.grown(room.clearance));
-  const auto covers = [&](const std::vector<ScreenRect>& kept) {
-    return std::ranges::any_of(kept, [&](const ScreenRect& rect) { return usual.rect.overlaps(rect); });
+      WindowRect{middle - natural.width / 2, bottom - natural.height, middle + natural.width / 2, bottom}, widest};
+  std::vector<WindowRect> firm;
+  for (const WindowRect& rect : keep_clear) firm.push_back(rect.grown(room.clearance));
+  std::vector<WindowRect> all = firm;
+  for (const WindowRect& rect : rather_clear) all.push_back(rect.grown(room.clearance));
+  const auto covers = [&](const std::vector<WindowRect>& kept) {
+    return std::ranges::any_of(kept, [&](const WindowRect& rect) { return usual.rect.overlaps(rect); });
   };
 
   if (!covers(all)) return usual;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "model/gui.h"
-#include "model/screen_rect.h"
+#include "model/window_rect.h"
 #include "model/state.h"
 
 namespace tavimoro {
@@ -43,7 +43,7 @@ struct ToastRoom {
 
 // Where the toast goes, and the widest it may be there: its text wraps to fit.
 struct ToastPlace {
-  ScreenRect rect;
+  WindowRect rect;
   float max_width = 0;
 };
 
@@ -52,8 +52,8 @@ struct ToastPlace {
 // moves along the same line into the middle of the gap beside it that holds it with the fewest lines
 // (of those, the gap nearest to the middle), narrowed to the gap when it must be. Where no gap leaves
 // both uncovered, only `keep_clear` counts; where no place leaves even that, it stays in the middle.
-ToastPlace place_toast(ScreenSize window, std::span<const ScreenRect> keep_clear,
-                       std::span<const ScreenRect> rather_clear,
-                       const std::function<ScreenSize(float max_width)>& measure, const ToastRoom& room);
+ToastPlace place_toast(WindowSize window, std::span<const WindowRect> keep_clear,
+                       std::span<const WindowRect> rather_clear,
+                       const std::function<WindowSize(float max_width)>& measure, const ToastRoom& room);
 
 }  // namespace tavimoro

@@ -67,7 +67,7 @@ ToastText toast_text(const StatusMessage& status, const Ui& ui, float max_width)
 
 }  // namespace
 
-ScreenSize toast_size(const AppState& state, const Ui& ui, float max_width) {
+WindowSize toast_size(const AppState& state, const Ui& ui, float max_width) {
   if (!state.status) return {};
   const ImVec2 text = toast_text(*state.status, ui, max_width).size;
   float width = text.x;
@@ -78,10 +78,10 @@ ScreenSize toast_size(const AppState& state, const Ui& ui, float max_width) {
     width = std::max(width, ImGui::CalcTextSize(label.c_str(), nullptr, true).x + 2 * style.FramePadding.x);
     height += style.ItemSpacing.y + ImGui::GetFrameHeight();
   }
-  return ScreenSize{width + 2 * ui.px(TOAST_PADDING_X), height + 2 * ui.px(TOAST_PADDING_Y)};
+  return WindowSize{width + 2 * ui.px(TOAST_PADDING_X), height + 2 * ui.px(TOAST_PADDING_Y)};
 }
 
-void draw_toast(const AppState& state, Ui& ui, const ScreenRect& place, float max_width) {
+void draw_toast(const AppState& state, Ui& ui, const WindowRect& place, float max_width) {
   if (!state.status) return;
   const StatusMessage& status = *state.status;
   const ImVec2 padding = ui.px(TOAST_PADDING_X, TOAST_PADDING_Y);

@@ -37,7 +37,7 @@ void draw_drop_overlay(const AppState& state, Ui& ui);
 
 // The status toast, while there is one: its size when it may be at most `max_width` wide, and the
 // toast itself, with its bottom edge and middle where `place` has them.
-ScreenSize toast_size(const AppState& state, const Ui& ui, float max_width);
-void draw_toast(const AppState& state, Ui& ui, const ScreenRect& place, float max_width);
+WindowSize toast_size(const AppState& state, const Ui& ui, float max_width);
+void draw_toast(const AppState& state, Ui& ui, const WindowRect& place, float max_width);
 
 }  // namespace tavimoro

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "model/intent.h"
-#include "model/screen_rect.h"
+#include "model/window_rect.h"
 
 namespace tavimoro {
 
@@ -74,12 +74,12 @@ struct Ui {
   bool settle = false;       // the layout measured itself anew: one more frame shows it settled
   // What the toast must leave uncovered this frame (what the user reads or reaches next), and what it
   // should leave uncovered where it can.
-  std::vector<ScreenRect> keep_clear{};
-  std::vector<ScreenRect> rather_clear{};
+  std::vector<WindowRect> keep_clear{};
+  std::vector<WindowRect> rather_clear{};
 
   void ask(Intent intent) { intents.push_back(std::move(intent)); }
-  void keep_in_view(ImVec2 min, ImVec2 max) { keep_clear.push_back(ScreenRect{min.x, min.y, max.x, max.y}); }
-  void rather_in_view(ImVec2 min, ImVec2 max) { rather_clear.push_back(ScreenRect{min.x, min.y, max.x, max.y}); }
+  void keep_in_view(ImVec2 min, ImVec2 max) { keep_clear.push_back(WindowRect{min.x, min.y, max.x, max.y}); }
+  void rather_in_view(ImVec2 min, ImVec2 max) { rather_clear.push_back(WindowRect{min.x, min.y, max.x, max.y}); }
   // Pixels for a size in points: every size a screen draws goes through here. Hairlines (the borders
   // of 1) stay one pixel, like the toolkit's own: at 1.5x a line of 1.5 pixels would only blur.
   float px(float points) const { return points * fonts.scale; }

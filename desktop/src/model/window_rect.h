@@ -3,12 +3,12 @@
 // it drew something, for the things that float over it.
 namespace tavimoro {
 
-struct ScreenSize {
+struct WindowSize {
   float width = 0;
   float height = 0;
 };
 
-struct ScreenRect {
+struct WindowRect {
   float left = 0;
   float top = 0;
   float right = 0;
@@ -16,10 +16,10 @@ struct ScreenRect {
 
   float width() const { return right - left; }
   float height() const { return bottom - top; }
-  bool overlaps(const ScreenRect& other) const {
+  bool overlaps(const WindowRect& other) const {
     return left < other.right && other.left < right && top < other.bottom && other.top < bottom;
   }
-  ScreenRect grown(float by) const { return ScreenRect{left - by, top - by, right + by, bottom + by}; }
+  WindowRect grown(float by) const { return WindowRect{left - by, top - by, right + by, bottom + by}; }
 };
 
 }  // namespace tavimoro
